@@ -1,5 +1,6 @@
 #include "word/string_table.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -18,6 +19,7 @@ StringTable::StringTable(std::size_t expected) {
 std::size_t StringTable::Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
 
 std::uint32_t StringTable::Find(std::string_view s) const {
+  if (s.size() > max_length_) return kNone;
   for (std::size_t i = Hash(s) & mask_;; i = (i + 1) & mask_) {
     const std::uint32_t slot = slots_[i];
     if (slot == 0) return kNone;
@@ -38,6 +40,7 @@ std::uint32_t StringTable::Intern(std::string_view s) {
   arena_.insert(arena_.end(), s.begin(), s.end());
   offsets_.push_back(static_cast<std::uint32_t>(arena_.size()));
   slots_[i] = id + 1;
+  max_length_ = std::max(max_length_, s.size());
   if (size() * 2 > slots_.size()) Grow();
   return id;
 }

@@ -47,6 +47,10 @@ class StringTable {
 
   std::size_t size() const { return offsets_.size() - 1; }
 
+  // The length of the longest string held. Find answers a longer string
+  // without hashing it, so lookups of hostile megabyte words stay cheap.
+  std::size_t max_length() const { return max_length_; }
+
   // Bytes held, for measurements.
   std::size_t MemoryBytes() const;
 
@@ -60,6 +64,7 @@ class StringTable {
   std::vector<std::uint32_t> offsets_;
   std::vector<std::uint32_t> slots_;
   std::size_t mask_ = 0;
+  std::size_t max_length_ = 0;
 };
 
 class ListIndex {
