@@ -77,10 +77,13 @@ class Buffer {
   std::string Join(std::string_view sep) const { return JoinFirst(used_, sep); }
 
  private:
-  // Slot of position i; unsigned arithmetic keeps any i inside the ring.
+  // Slot of position i. Positions 0 to size-1 need one subtraction (no
+  // division on the hot path); any other i still lands inside the ring.
   std::size_t Slot(int i) const {
-    return (static_cast<unsigned>(first_) + static_cast<unsigned>(i)) %
-           static_cast<unsigned>(size_);
+    auto size = static_cast<unsigned>(size_);
+    auto at = static_cast<unsigned>(first_) + static_cast<unsigned>(i);
+    if (static_cast<unsigned>(i) < size) return at >= size ? at - size : at;
+    return at % size;
   }
 
   std::vector<std::string> records_;

@@ -209,6 +209,39 @@ bool Tokenizer::NextSlow(CharInfo* c) {
   return true;
 }
 
+// The hot loop of state 1: appends a run of one- and two-byte word
+// characters straight from the window, leaving the character that ends the
+// run (or anything else) to the general path.
+inline void Tokenizer::ScanWord() {
+  const CharInfo* low = table_->low;
+  const unsigned char* p = pos_;
+  while (end_ - p >= 2) {  // so that a two-byte sequence is readable
+    unsigned b0 = p[0];
+    const CharInfo* c;
+    if (b0 < 0x80) {
+      c = &low[b0];
+      if (c->cls != internal::kAlNum) break;
+      p += 1;
+    } else if (b0 - 0xC2u < 0x1Eu && (p[1] & 0xC0u) == 0x80u) {
+      c = &low[((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+      if (c->cls != internal::kAlNum) break;
+      p += 2;
+    } else {
+      break;
+    }
+    mkr1_.Append(*c);
+  }
+  pos_ = p;
+}
+
+// The hot loop of state 0: skips a run of ASCII white space.
+inline void Tokenizer::SkipSpaces() {
+  const CharInfo* low = table_->low;
+  const unsigned char* p = pos_;
+  while (p < end_ && *p < 0x80 && low[*p].cls == internal::kSpace) ++p;
+  pos_ = p;
+}
+
 std::string_view Tokenizer::Pop() {
   std::string_view token = buffer_.Get(0);
   buffer_.Shift(1);
@@ -226,6 +259,11 @@ std::optional<std::string_view> Tokenizer::Token() {
   if (endDone_) return std::nullopt;
   CharInfo c;
   for (;;) {
+    if (mode_ == 1) {
+      ScanWord();
+    } else if (mode_ == 0) {
+      SkipSpaces();
+    }
     if (!Next(&c)) {
       OnEnd();
       if (!buffer_.Empty()) return Pop();

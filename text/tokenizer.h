@@ -118,6 +118,8 @@ class Tokenizer {
 
   bool Next(CharInfo* c);
   bool NextSlow(CharInfo* c);
+  void ScanWord();
+  void SkipSpaces();
   void Refill();
   std::string_view Pop();
   void Emit(std::string_view token);

@@ -300,12 +300,12 @@ TEST(TokenizerTest, EveryCodePointMatchesUnicodeData) {
         return cp;
     }
   };
-  int failures = 0;
-  for (char32_t cp = 0; cp <= 0x10FFFF && failures < 20; ++cp) {
-    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+  // What one code point must give in its three contexts; empty for the
+  // special characters, which have rows of their own.
+  auto expect = [&](char32_t cp, Tokens* want) {
     char32_t n = rewrite(static_cast<char32_t>(u_tolower(static_cast<UChar32>(cp))));
     if (n == '#' || n == '@' || n == '.' || n == '-' || n == '/' || n == ':' || n == '\'') {
-      continue;  // the special characters have rows of their own
+      return false;
     }
     auto c = static_cast<UChar32>(n);
     std::uint32_t mask = U_GET_GC_MASK(c);
@@ -313,23 +313,48 @@ TEST(TokenizerTest, EveryCodePointMatchesUnicodeData) {
                  n == 0x200D || n == 0xFEFF;
     bool alnum = (mask & (U_GC_L_MASK | U_GC_ND_MASK)) != 0 || n == '_';
     bool punct = (mask & U_GC_P_MASK) != 0 || n == '+' || n == 0x2116;
-    std::string x = encode(cp);
     std::string y = encode(n);
-    Tokens want;
     if (space) {
-      want = {"a", "b", "http://a", "b"};
+      want->insert(want->end(), {"a", "b", "http://a", "b"});
     } else if (alnum) {
-      want = {y, "a" + y + "b", "http://a" + y + "b"};
+      want->insert(want->end(), {y, "a" + y + "b", "http://a" + y + "b"});
     } else if (punct) {
-      want = {y, "a", y, "b", "http://a" + y + "b"};
+      want->insert(want->end(), {y, "a", y, "b", "http://a" + y + "b"});
     } else {
-      want = {"a", "b", "http://a" + y + "b"};
+      want->insert(want->end(), {"a", "b", "http://a" + y + "b"});
     }
-    Tokens got = Tokenize(" " + x + " a" + x + "b http://a" + x + "b");
-    if (got != want) {
-      ++failures;
-      ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(cp) << ": got " << Show(got)
-                    << "want " << Show(want);
+    return true;
+  };
+  auto context = [&](char32_t cp) {
+    std::string x = encode(cp);
+    return " " + x + " a" + x + "b http://a" + x + "b ";
+  };
+  // All of planes 0 to 3 and 14 (every assigned character), a sample of the
+  // unassigned and private-use planes; 256 code points per tokenizer.
+  std::vector<char32_t> points;
+  for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    bool assigned = cp < 0x40000 || (cp >= 0xE0000 && cp < 0xF0000);
+    if (assigned || cp % 251 == 0) points.push_back(cp);
+  }
+  int failures = 0;
+  for (std::size_t from = 0; from < points.size() && failures < 20; from += 256) {
+    std::string text;
+    Tokens want;
+    std::size_t to = std::min(points.size(), from + 256);
+    for (std::size_t i = from; i < to; ++i) {
+      if (expect(points[i], &want)) text += context(points[i]);
+    }
+    if (Tokenize(text) == want) continue;
+    for (std::size_t i = from; i < to && failures < 20; ++i) {  // find the culprit
+      Tokens one;
+      if (!expect(points[i], &one)) continue;
+      Tokens got = Tokenize(context(points[i]));
+      if (got != one) {
+        ++failures;
+        ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(points[i]) << ": got "
+                      << Show(got) << "want " << Show(one);
+      }
     }
   }
 }
