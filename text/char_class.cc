@@ -104,4 +104,7 @@ const CharTable& KeepCaseTable() {
   return *table;
 }
 
+// Both tables are built while the program initialises, before any request.
+[[maybe_unused]] const bool kTablesBuilt = (LowerCaseTable(), KeepCaseTable(), true);
+
 }  // namespace lexora::text::internal

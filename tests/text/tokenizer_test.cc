@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The fuzz target's checks (fuzz/tokenizer_fuzz.cc), run here over random
+// inputs so that every build tests them, not only the clang fuzz build.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 namespace lexora::text {
 namespace {
 
@@ -477,6 +481,67 @@ TEST(TokenizerTest, CloseEndsCompressedInput) {
   t->Close();
   int rest = static_cast<int>(Drain(*t).size());
   EXPECT_LT(rest, 5000 - 1);  // only what was already decompressed
+}
+
+// Random texts built from the pieces the state machine reacts to; each input
+// runs through the fuzz target's checks: no empty token, valid UTF-8 tokens,
+// the queue never overflows (asserted where asserts are on), the same stream
+// from memory, from a reader in small pieces and through gzip.
+TEST(TokenizerTest, RandomTextsKeepTheStreamSound) {
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           "9",
+                                           "_",
+                                           "ж",
+                                           "Ё",
+                                           " ",
+                                           "\n",
+                                           "\t",
+                                           ".",
+                                           "-",
+                                           "/",
+                                           ":",
+                                           "@",
+                                           "#",
+                                           "'",
+                                           ",",
+                                           "+",
+                                           "$",
+                                           "http",
+                                           "HTTPS",
+                                           "ftp",
+                                           "file",
+                                           "://",
+                                           "’",
+                                           "`",
+                                           "—",
+                                           "–",
+                                           "…",
+                                           "“",
+                                           "\u200B",
+                                           "\u00A0",
+                                           "\u0301",
+                                           "😀",
+                                           "𐐀",
+                                           "٣",
+                                           "中",
+                                           "\xFF",
+                                           "\xC3",
+                                           "\xE2\x82",
+                                           "\xED\xA0\x80",
+                                           "\x1F\x8B",
+                                           "№",
+                                           "ê"};
+  std::uint64_t state = 12345;
+  auto next = [&state]() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>(state >> 33);
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string input(1, static_cast<char>(next() & 0x1F));
+    for (unsigned n = next() % 40; n > 0; --n) input += pieces[next() % pieces.size()];
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+  }
 }
 
 }  // namespace
