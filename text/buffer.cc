@@ -9,6 +9,13 @@ Buffer::Buffer(int size) : records_(size > 0 ? static_cast<std::size_t>(size) : 
   if (size_ <= 0) size_ = 1;
 }
 
+void Buffer::Record::Grow(std::size_t need) {
+  std::size_t cap = cap_ < 32 ? 32 : cap_;
+  while (cap < need) cap *= 2;
+  data_.reset(new char[cap]);  // the old text is overwritten at once
+  cap_ = cap;
+}
+
 void Buffer::JoinFirst(int n, std::string_view sep, std::string* out) const {
   out->clear();
   if (n <= 0 || used_ <= 0) return;

@@ -1,6 +1,8 @@
 #ifndef LEXORA_TEXT_BUFFER_H_
 #define LEXORA_TEXT_BUFFER_H_
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,9 +15,9 @@ namespace lexora::text {
 // the oldest element. Positions count from the oldest element (0) to the
 // newest (Len() - 1).
 //
-// Storage: `size` string slots allocated at construction. Push copies the
-// string into its slot, reusing the slot's storage, so once every slot has
-// held a string of a given length Push allocates nothing. Slots are never
+// Storage: `size` slots allocated at construction. Push copies the string
+// into its slot, reusing the slot's storage, so once every slot has held a
+// string of a given length Push allocates nothing. Slots are never
 // cleared: a slot that no longer holds a live element keeps its old text until
 // a later Push overwrites it.
 //
@@ -37,7 +39,7 @@ class Buffer {
   // Appends `s` as the newest element; when the window is full the oldest one
   // is overwritten and lost, silently.
   void Push(std::string_view s) {
-    records_[Slot(used_)].assign(s.data(), s.size());
+    records_[Slot(used_)].Store(s);
     if (used_ < size_) {
       ++used_;
     } else {
@@ -47,7 +49,7 @@ class Buffer {
 
   // The element at position i. The caller passes 0 <= i < Len(); for any
   // other position the result is some slot's text (unspecified, but safe).
-  std::string_view Get(int i) const { return records_[Slot(i)]; }
+  std::string_view Get(int i) const { return records_[Slot(i)].View(); }
 
   // Drops the n oldest elements; n >= Len() empties the window and the next
   // Push then lands in slot 0. n <= 0 changes nothing.
@@ -86,7 +88,50 @@ class Buffer {
     return at % size;
   }
 
-  std::vector<std::string> records_;
+  // One slot: bytes that grow to the longest string stored, never shrink.
+  class Record {
+   public:
+    std::string_view View() const { return {data_.get(), size_}; }
+    void Store(std::string_view s) {
+      if (s.size() > cap_) Grow(s.size());
+      CopySmall(data_.get(), s.data(), s.size());
+      size_ = s.size();
+    }
+
+   private:
+    // Tokens are short: up to 16 bytes move with a few fixed-size loads and
+    // stores instead of a call. Every load comes before the stores, so a
+    // string that overlaps the slot itself is copied right too.
+    static void CopySmall(char* dst, const char* src, std::size_t n) {
+      if (n > 16) {
+        __builtin_memmove(dst, src, n);
+      } else if (n >= 8) {
+        std::uint64_t head, tail;
+        __builtin_memcpy(&head, src, 8);
+        __builtin_memcpy(&tail, src + n - 8, 8);
+        __builtin_memcpy(dst, &head, 8);
+        __builtin_memcpy(dst + n - 8, &tail, 8);
+      } else if (n >= 4) {
+        std::uint32_t head, tail;
+        __builtin_memcpy(&head, src, 4);
+        __builtin_memcpy(&tail, src + n - 4, 4);
+        __builtin_memcpy(dst, &head, 4);
+        __builtin_memcpy(dst + n - 4, &tail, 4);
+      } else if (n > 0) {
+        char first = src[0], middle = src[n / 2], last = src[n - 1];
+        dst[0] = first;
+        dst[n / 2] = middle;
+        dst[n - 1] = last;
+      }
+    }
+    void Grow(std::size_t need);
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t cap_ = 0;
+  };
+
+  std::vector<Record> records_;
   int used_ = 0;
   int size_;
   int first_ = 0;

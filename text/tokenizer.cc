@@ -209,40 +209,58 @@ bool Tokenizer::NextSlow(CharInfo* c) {
   return true;
 }
 
-// The hot loop of state 1: appends a run of one- and two-byte word
-// characters straight from the window, leaving the character that ends the
-// run (or anything else) to the general path.
-inline void Tokenizer::ScanWord() {
+// The row of a one- or two-byte character at p (two bytes readable), with
+// its length; null for anything else.
+inline const CharInfo* Quick(const CharInfo* low, const unsigned char* p, std::size_t* len) {
+  unsigned b0 = p[0];
+  if (b0 < 0x80) {
+    *len = 1;
+    return &low[b0];
+  }
+  if (b0 - 0xC2u < 0x1Eu && (p[1] & 0xC0u) == 0x80u) {
+    *len = 2;
+    return &low[((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
+  }
+  return nullptr;
+}
+
+// The hot loop of states 0 and 1, for the common shape of text: ASCII white
+// space, a word of one- and two-byte characters, an ASCII white space. It
+// does exactly what the general path would do with these characters, and
+// leaves everything else (and the last byte of the window) to it. Returns
+// true when it has queued a word.
+inline bool Tokenizer::Fast() {
   const CharInfo* low = table_->low;
   const unsigned char* p = pos_;
-  while (end_ - p >= 2) {  // so that a two-byte sequence is readable
-    unsigned b0 = p[0];
+  std::size_t len;
+  if (mode_ == 0) {
+    while (p < end_ && *p < 0x80 && low[*p].cls == internal::kSpace) ++p;
     const CharInfo* c;
-    if (b0 < 0x80) {
-      c = &low[b0];
-      if (c->cls != internal::kAlNum) break;
-      p += 1;
-    } else if (b0 - 0xC2u < 0x1Eu && (p[1] & 0xC0u) == 0x80u) {
-      c = &low[((b0 & 0x1Fu) << 6) | (p[1] & 0x3Fu)];
-      if (c->cls != internal::kAlNum) break;
-      p += 2;
-    } else {
-      break;
+    if (end_ - p < 2 || (c = Quick(low, p, &len)) == nullptr || c->cls != internal::kAlNum) {
+      pos_ = p;
+      return false;
     }
+    Start(*c);
+    mode_ = 1;
+    p += len;
+  }
+  while (end_ - p >= 2) {
+    const CharInfo* c = Quick(low, p, &len);
+    if (c == nullptr || c->cls != internal::kAlNum) break;
     mkr1_.Append(*c);
+    p += len;
+  }
+  if (p < end_ && *p < 0x80 && low[*p].cls == internal::kSpace) {
+    pos_ = p + 1;
+    EmitWord();
+    mode_ = 0;
+    return true;
   }
   pos_ = p;
+  return false;
 }
 
-// The hot loop of state 0: skips a run of ASCII white space.
-inline void Tokenizer::SkipSpaces() {
-  const CharInfo* low = table_->low;
-  const unsigned char* p = pos_;
-  while (p < end_ && *p < 0x80 && low[*p].cls == internal::kSpace) ++p;
-  pos_ = p;
-}
-
-std::string_view Tokenizer::Pop() {
+inline std::string_view Tokenizer::Pop() {
   std::string_view token = buffer_.Get(0);
   buffer_.Shift(1);
   return token;
@@ -259,11 +277,7 @@ std::optional<std::string_view> Tokenizer::Token() {
   if (endDone_) return std::nullopt;
   CharInfo c;
   for (;;) {
-    if (mode_ == 1) {
-      ScanWord();
-    } else if (mode_ == 0) {
-      SkipSpaces();
-    }
+    if (mode_ <= 1 && Fast()) return Pop();
     if (!Next(&c)) {
       OnEnd();
       if (!buffer_.Empty()) return Pop();

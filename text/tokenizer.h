@@ -118,8 +118,7 @@ class Tokenizer {
 
   bool Next(CharInfo* c);
   bool NextSlow(CharInfo* c);
-  void ScanWord();
-  void SkipSpaces();
+  bool Fast();
   void Refill();
   std::string_view Pop();
   void Emit(std::string_view token);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Assembles the tokenizer benchmark's corpora from Debian's manual pages,
 # rendered to plain UTF-8 text:
-#   ru.txt  the Russian pages (package manpages-ru), at least 5 MB
+#   ru.txt  the Russian pages (manpages-ru and others installed), at least 5 MB
 #   en.txt  English pages (manpages, manpages-dev) up to about the same size
 # The corpora are not committed.
 #   bash bench/text/make-corpus.sh [output dir]     default: build/corpus
@@ -33,6 +33,10 @@ render() {
   echo "$target: $(stat -c %s "$target") bytes from $(( $# )) candidate pages"
 }
 
+pages() { dpkg -L "$@" | grep -E '/man[1-8]/[^/]+\.gz$' | LC_ALL=C sort; }
+
+# Russian: every installed Russian page (manpages-ru and the translations that
+# base packages such as apt, dpkg and man-db ship).
 mapfile -t ru < <(find /usr/share/man/ru -name '*.gz' | LC_ALL=C sort)
 render "$out/ru.txt" 100000000 "${ru[@]}"
 ru_size=$(stat -c %s "$out/ru.txt")
@@ -41,5 +45,5 @@ if (( ru_size < 5000000 )); then
   exit 1
 fi
 
-mapfile -t en < <(find /usr/share/man/man[1-8] -name '*.gz' | LC_ALL=C sort)
+mapfile -t en < <(pages manpages manpages-dev)
 render "$out/en.txt" "$ru_size" "${en[@]}"

@@ -119,5 +119,24 @@ TEST(BufferTest, ViewFromGetSurvivesShift) {
   EXPECT_EQ(oldest, "alpha");
 }
 
+TEST(BufferTest, PushKeepsEveryLength) {
+  // Lengths around the copy's size classes, into slots that held longer and
+  // shorter strings before; and a full window pushing its own oldest element.
+  Buffer b(2);
+  std::string all = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (std::size_t n = 0; n <= all.size(); ++n) {
+    b.Push(all.substr(0, n));
+    b.Push(all.substr(all.size() - n));
+    EXPECT_EQ(b.Get(0), all.substr(0, n));
+    EXPECT_EQ(b.Get(1), all.substr(all.size() - n));
+  }
+  for (std::size_t n : {1, 3, 5, 9, 20}) {
+    Buffer full(1);
+    full.Push(all.substr(0, n));
+    full.Push(full.Get(0));
+    EXPECT_EQ(full.Get(0), all.substr(0, n));
+  }
+}
+
 }  // namespace
 }  // namespace lexora::text
