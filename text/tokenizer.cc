@@ -25,8 +25,8 @@
 // "3.14", "12:30", "a@b.c"); a connector followed by anything else is
 // emitted as a token of its own. A scheme word (file, ftp, http, https,
 // sftp) followed by "://" starts a web address that takes every character up
-// to the next space. "Re-dispatch" below means: go to state 0 and hand it
-// the same character at once.
+// to the next space. States 3, 4 and 7 to 10, on a character they do not
+// take, go to state 0 and hand it the same character at once.
 //
 // The queue. Finished tokens go into a Buffer of 5. Token() hands out the
 // oldest queued token before reading another character, so the queue is empty
@@ -34,6 +34,12 @@
 // (state 4 emits word, ":" and "/" and the re-dispatch in state 0 one
 // punctuation mark; a dash's extra space queues at most three before its "-"
 // adds one): the queue never overflows. Emit() asserts it.
+//
+// Speed. Fast() runs the common shape of text (ASCII white space, a word of
+// one- and two-byte characters, an ASCII white space) straight from the
+// window without the per-character dispatch; it does exactly what states 0
+// and 1 would do with those characters and leaves everything else to the
+// general path (Next, then OnRune).
 //
 // End of input flushes what the state holds (onEnd): the word, the held
 // connector, the pending ":" and "/", or the apostrophe and its letters; a

@@ -66,6 +66,13 @@ class Tokenizer {
   // Tokenizes `text`, read in place (no copy).
   static NewTokenizerResult New(std::string_view text, Options options);
   static NewTokenizerResult New(std::string_view text) { return New(text, Options{}); }
+  static NewTokenizerResult New(const char* text, Options options) {
+    return New(std::string_view(text), options);
+  }
+  static NewTokenizerResult New(const char* text) { return New(std::string_view(text)); }
+  // A temporary string would be gone before it is read.
+  static NewTokenizerResult New(std::string&& text, Options options) = delete;
+  static NewTokenizerResult New(std::string&& text) = delete;
   // Tokenizes what `reader` gives; the reader is not closed.
   static NewTokenizerResult New(Reader& reader, Options options);
   static NewTokenizerResult New(Reader& reader) { return New(reader, Options{}); }
