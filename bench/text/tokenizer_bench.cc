@@ -7,7 +7,9 @@
 //                  u_tolower, nothing else
 // Corpora: ru.txt and en.txt in $LEXORA_CORPUS_DIR (default build/corpus),
 // made by bench/text/make-corpus.sh. Goal: Tokenizer >= 3x BreakIterator and
-// >= 0.8x BareLoop on both.
+// >= 0.8x BareLoop on both. Run (medians of ten runs of each):
+//   build/bench/text/text_tokenizer_bench --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true
 
 #include <benchmark/benchmark.h>
 #include <unicode/brkiter.h>
@@ -119,13 +121,16 @@ void BM_BareLoop(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text->size()));
 }
 
+// The machine is shared: run with repetitions and compare medians.
+void Setup(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); }
+
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Tokenizer, ru, "ru")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TokenizerStream, ru, "ru")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BreakIterator, ru, "ru")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareLoop, ru, "ru")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Tokenizer, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_TokenizerStream, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BreakIterator, en, "en")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareLoop, en, "en")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Tokenizer, ru, "ru")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_TokenizerStream, ru, "ru")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_BreakIterator, ru, "ru")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_BareLoop, ru, "ru")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_Tokenizer, en, "en")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_TokenizerStream, en, "en")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_BreakIterator, en, "en")->Apply(Setup);
+BENCHMARK_CAPTURE(BM_BareLoop, en, "en")->Apply(Setup);
