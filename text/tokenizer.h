@@ -46,8 +46,8 @@ struct [[nodiscard]] NewTokenizerResult {
 // Lifetime: the text, reader or stream given to New must outlive the
 // tokenizer (it is read lazily). A token returned by Token() is a view into
 // the tokenizer's own storage: it stays valid and unchanged until the next
-// call of Token(), Close() aside, or the tokenizer's destruction; copy it to
-// keep it longer.
+// call of Token() or the tokenizer's destruction (Close() leaves it alone);
+// copy it to keep it longer.
 //
 // Cost: no allocation per token or per character once the token builders
 // and the queue's slots have grown to the longest token seen; the tokenizer
