@@ -85,6 +85,10 @@ class HtmlTokenizer {
   explicit HtmlTokenizer(HtmlReader read, HtmlTokenizerOptions options = {});
   // Tokenizes `document`, which must outlive the tokenizer.
   explicit HtmlTokenizer(std::string_view document, HtmlTokenizerOptions options = {});
+  explicit HtmlTokenizer(const char* document, HtmlTokenizerOptions options = {})
+      : HtmlTokenizer(std::string_view(document), options) {}
+  // A temporary would be gone before the first read.
+  explicit HtmlTokenizer(std::string&& document, HtmlTokenizerOptions options = {}) = delete;
   // Reads `in` (kept by reference) until its end or first failure.
   explicit HtmlTokenizer(std::istream& in, HtmlTokenizerOptions options = {});
   ~HtmlTokenizer();
