@@ -36,11 +36,19 @@ constexpr std::array<TagEntry, 29> kTags = {{
     {"wbr", kWordBreak},
 }};
 
-std::uint8_t RolesOf(std::string_view name) {
+constexpr std::uint8_t kNotInTable = 0xFF;
+
+// Index of `name` in kTags, or kNotInTable.
+std::uint8_t IndexOf(std::string_view name) {
   const auto* it = std::lower_bound(kTags.begin(), kTags.end(), name,
                                     [](const TagEntry& e, std::string_view n) { return e.name < n; });
-  return it != kTags.end() && it->name == name ? it->roles : 0;
+  return it != kTags.end() && it->name == name ? static_cast<std::uint8_t>(it - kTags.begin())
+                                               : kNotInTable;
 }
+
+std::uint8_t RolesOf(std::uint8_t index) { return index == kNotInTable ? 0 : kTags[index].roles; }
+
+const std::uint8_t kOption = IndexOf("option");
 
 // Length of the white-space character (Unicode White_Space) that begins or
 // ends `s`, 0 if there is none. `s` is UTF-8.
@@ -146,7 +154,8 @@ std::vector<ParseResult> Parser::Run(HtmlTokenizer& tokenizer) {
   links_.clear();
   iframes_.clear();
   images_.clear();
-  skip_depth_ = 0;
+  skipped_open_.clear();
+  skipped_count_.assign(kTags.size(), 0);
   at_break_ = true;
   text_buf_.clear();
   run_started_ = false;
@@ -193,9 +202,22 @@ void Parser::Break() {
   }
 }
 
+// Skipped elements are tracked the way a browser closes them: an end tag
+// closes the innermost open element of its name and every skipped element
+// opened inside it ("</select>" closes an "option" left open), an end tag
+// with nothing of its name open is ignored, and an "option" start closes an
+// "option" still open. So an omitted end tag inside a skipped element does
+// not drop the rest of the document.
 void Parser::OnStartTag(std::string_view name, std::span<const HtmlAttribute> attributes) {
-  const std::uint8_t roles = RolesOf(name);
-  if (roles & kSkipped) ++skip_depth_;
+  const std::uint8_t index = IndexOf(name);
+  const std::uint8_t roles = RolesOf(index);
+  if (roles & kSkipped) {
+    if (index == kOption && !skipped_open_.empty() && skipped_open_.back() == kOption) {
+      CloseSkipped(kOption);
+    }
+    skipped_open_.push_back(index);
+    ++skipped_count_[index];
+  }
   if (roles & kHeading) text_buf_.append("\n\n");
   // Addresses are collected inside skipped elements too.
   std::unordered_set<std::string>* set = nullptr;
@@ -215,15 +237,27 @@ void Parser::OnStartTag(std::string_view name, std::span<const HtmlAttribute> at
       if (a.name == key) set->emplace(a.value);
     }
   }
-  if (skip_depth_ > 0) return;
+  if (!skipped_open_.empty()) return;
   if (roles & kLineBreak) Break();
   if (roles & kWordBreak) at_break_ = true;
 }
 
+void Parser::CloseSkipped(std::uint8_t index) {
+  if (skipped_count_[index] == 0) return;
+  // Amortised: every element popped here was pushed once.
+  for (;;) {
+    const std::uint8_t top = skipped_open_.back();
+    skipped_open_.pop_back();
+    --skipped_count_[top];
+    if (top == index) return;
+  }
+}
+
 void Parser::OnCloseTag(std::string_view name) {
-  const std::uint8_t roles = RolesOf(name);
-  if ((roles & kSkipped) && skip_depth_ > 0) --skip_depth_;
-  if (skip_depth_ > 0) return;
+  const std::uint8_t index = IndexOf(name);
+  const std::uint8_t roles = RolesOf(index);
+  if (roles & kSkipped) CloseSkipped(index);
+  if (!skipped_open_.empty()) return;
   if (roles & (kHeading | kBlockEnd)) Break();
 }
 
@@ -242,7 +276,7 @@ void Parser::AppendContent(std::string_view s) {
 // trimmed as a whole, so white space at the end of a piece is held back
 // until the run goes on with something else.
 void Parser::OnText(std::string_view piece) {
-  if (skip_depth_ != 0) return;
+  if (!skipped_open_.empty()) return;
   if (!run_started_) {
     while (std::size_t n = SpaceAtFront(piece)) piece.remove_prefix(n);
     if (piece.empty()) return;

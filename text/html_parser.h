@@ -51,6 +51,7 @@ class Parser {
   std::vector<ParseResult> Run(HtmlTokenizer& tokenizer);
   void OnStartTag(std::string_view name, std::span<const HtmlAttribute> attributes);
   void OnCloseTag(std::string_view name);
+  void CloseSkipped(std::uint8_t index);
   void OnText(std::string_view piece);
   void EndRun();
   void Break();
@@ -61,7 +62,10 @@ class Parser {
   std::unordered_set<std::string> links_;
   std::unordered_set<std::string> iframes_;
   std::unordered_set<std::string> images_;
-  std::int64_t skip_depth_ = 0;
+  // The skipped elements open now, innermost last (indexes into the tag
+  // table), and how many of each are open. Its size is the skip depth.
+  std::vector<std::uint8_t> skipped_open_;
+  std::vector<std::uint32_t> skipped_count_;
   std::string text_buf_;
   std::string base_scheme_;
   std::string base_host_;
