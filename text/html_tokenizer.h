@@ -106,11 +106,13 @@ class HtmlTokenizer {
 
   // kText: the text; kComment: the comment.
   std::string_view Text() const;
-  // kStartTag, kEndTag, kSelfClosingTag.
-  std::string_view TagName() const { return tag_name_; }
+  // kStartTag, kEndTag, kSelfClosingTag; empty for other tokens.
+  std::string_view TagName() const { return IsTag() ? std::string_view(tag_name_) : ""; }
   // kStartTag, kSelfClosingTag: the attributes in document order, the
-  // later ones of a repeated name dropped. Empty for end tags.
-  std::span<const HtmlAttribute> Attributes() const { return attributes_; }
+  // later ones of a repeated name dropped. Empty for other tokens.
+  std::span<const HtmlAttribute> Attributes() const {
+    return IsTag() ? std::span<const HtmlAttribute>(attributes_) : std::span<const HtmlAttribute>();
+  }
   // kDoctype.
   HtmlDoctype Doctype() const;
 
@@ -120,6 +122,10 @@ class HtmlTokenizer {
     std::uint32_t name_at, name_len, value_at, value_len;
   };
 
+  bool IsTag() const {
+    return returned_ == HtmlTokenKind::kStartTag || returned_ == HtmlTokenKind::kEndTag ||
+           returned_ == HtmlTokenKind::kSelfClosingTag;
+  }
   bool Fill();
   bool Ensure(std::size_t n);
   void Decode(const unsigned char* s, std::size_t n, bool at_end);

@@ -112,6 +112,18 @@ TEST(HtmlTokenizer, StaysInDataStateWhenSwitchingIsOff) {
   EXPECT_EQ(Dump("<!--secret-->", {.keep_comments = false}), "C:");
 }
 
+// Tag accessors answer only for tags: after an unfinished tag at the end
+// the text before it must not show the dropped tag's parts.
+TEST(HtmlTokenizer, TagAccessorsAreEmptyForOtherTokens) {
+  HtmlTokenizer t("<p a=1>x<b c='unfinished");
+  ASSERT_EQ(t.Next(), HtmlTokenKind::kStartTag);
+  ASSERT_EQ(t.Next(), HtmlTokenKind::kText);
+  EXPECT_EQ(t.TagName(), "");
+  EXPECT_TRUE(t.Attributes().empty());
+  EXPECT_EQ(t.Next(), HtmlTokenKind::kEnd);
+  EXPECT_TRUE(t.Attributes().empty());
+}
+
 TEST(HtmlTokenizer, ReadsStreams) {
   std::istringstream in("<p>one</p>two");
   HtmlTokenizer t(in);
