@@ -26,13 +26,13 @@ struct TagEntry {
 // not counted: they have no end tag, so counting them would drop the rest
 // of the document. "th" ends a block like "td".
 constexpr std::array<TagEntry, 29> kTags = {{
-    {"audio", kSkipped},  {"br", kLineBreak},  {"del", kSkipped},      {"div", kBlockEnd},
-    {"form", kSkipped},   {"h1", kHeading},    {"h2", kHeading},       {"h3", kHeading},
-    {"h4", kHeading},     {"h5", kHeading},    {"h6", kHeading},       {"iframe", kSkipped},
-    {"noscript", kSkipped}, {"ol", kBlockEnd}, {"option", kSkipped},   {"p", kBlockEnd},
-    {"s", kSkipped},      {"script", kSkipped}, {"select", kSkipped},  {"span", kBlockEnd},
-    {"strike", kSkipped}, {"style", kSkipped}, {"svg", kSkipped},      {"td", kBlockEnd},
-    {"th", kBlockEnd},    {"title", kSkipped}, {"ul", kBlockEnd},      {"video", kSkipped},
+    {"audio", kSkipped},    {"br", kLineBreak},   {"del", kSkipped},    {"div", kBlockEnd},
+    {"form", kSkipped},     {"h1", kHeading},     {"h2", kHeading},     {"h3", kHeading},
+    {"h4", kHeading},       {"h5", kHeading},     {"h6", kHeading},     {"iframe", kSkipped},
+    {"noscript", kSkipped}, {"ol", kBlockEnd},    {"option", kSkipped}, {"p", kBlockEnd},
+    {"s", kSkipped},        {"script", kSkipped}, {"select", kSkipped}, {"span", kBlockEnd},
+    {"strike", kSkipped},   {"style", kSkipped},  {"svg", kSkipped},    {"td", kBlockEnd},
+    {"th", kBlockEnd},      {"title", kSkipped},  {"ul", kBlockEnd},    {"video", kSkipped},
     {"wbr", kWordBreak},
 }};
 
@@ -40,8 +40,9 @@ constexpr std::uint8_t kNotInTable = 0xFF;
 
 // Index of `name` in kTags, or kNotInTable.
 std::uint8_t IndexOf(std::string_view name) {
-  const auto* it = std::lower_bound(kTags.begin(), kTags.end(), name,
-                                    [](const TagEntry& e, std::string_view n) { return e.name < n; });
+  const auto* it =
+      std::lower_bound(kTags.begin(), kTags.end(), name,
+                       [](const TagEntry& e, std::string_view n) { return e.name < n; });
   return it != kTags.end() && it->name == name ? static_cast<std::uint8_t>(it - kTags.begin())
                                                : kNotInTable;
 }

@@ -232,12 +232,24 @@ HtmlTokenizer::~HtmlTokenizer() = default;
 
 void HtmlTokenizer::SetContent(HtmlContent content) {
   switch (content) {
-    case HtmlContent::kData: state_ = State::kData; break;
-    case HtmlContent::kRcdata: state_ = State::kRcdata; break;
-    case HtmlContent::kRawtext: state_ = State::kRawtext; break;
-    case HtmlContent::kScriptData: state_ = State::kScriptData; break;
-    case HtmlContent::kPlaintext: state_ = State::kPlaintext; break;
-    case HtmlContent::kCdataSection: state_ = State::kCdataSection; break;
+    case HtmlContent::kData:
+      state_ = State::kData;
+      break;
+    case HtmlContent::kRcdata:
+      state_ = State::kRcdata;
+      break;
+    case HtmlContent::kRawtext:
+      state_ = State::kRawtext;
+      break;
+    case HtmlContent::kScriptData:
+      state_ = State::kScriptData;
+      break;
+    case HtmlContent::kPlaintext:
+      state_ = State::kPlaintext;
+      break;
+    case HtmlContent::kCdataSection:
+      state_ = State::kCdataSection;
+      break;
   }
 }
 
@@ -438,8 +450,8 @@ HtmlTokenKind HtmlTokenizer::EmitTag() {
     const std::string_view n = tag_name_;
     if (n == "title" || n == "textarea") {
       state_ = State::kRcdata;
-    } else if (n == "style" || n == "xmp" || n == "iframe" || n == "noembed" ||
-               n == "noframes" || n == "noscript") {
+    } else if (n == "style" || n == "xmp" || n == "iframe" || n == "noembed" || n == "noframes" ||
+               n == "noscript") {
       state_ = State::kRawtext;
     } else if (n == "script") {
       state_ = State::kScriptData;
@@ -1359,7 +1371,8 @@ HtmlTokenKind HtmlTokenizer::Run() {
       case S::kBogusDoctype: {
         const char* p = in_.data() + pos_;
         const char* e = in_.data() + end_;
-        const char* q = static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(e - p)));
+        const char* q =
+            static_cast<const char*>(std::memchr(p, '>', static_cast<std::size_t>(e - p)));
         if (q == nullptr) {
           pos_ = end_;
           continue;
@@ -1373,7 +1386,8 @@ HtmlTokenKind HtmlTokenizer::Run() {
       case S::kCdataSection: {
         const char* p = in_.data() + pos_;
         const char* e = in_.data() + end_;
-        const char* q = static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(e - p)));
+        const char* q =
+            static_cast<const char*>(std::memchr(p, ']', static_cast<std::size_t>(e - p)));
         if (q == nullptr) q = e;
         text_.append(p, q);
         pos_ += static_cast<std::size_t>(q - p);

@@ -41,7 +41,7 @@ enum class HtmlContent : std::uint8_t {
 };
 
 struct HtmlAttribute {
-  std::string_view name;  // ASCII lower case
+  std::string_view name;   // ASCII lower case
   std::string_view value;  // character references decoded
 };
 

@@ -119,13 +119,13 @@ void XmlText(const xmlNode* node, std::string& out) {
   }
 }
 
-constexpr int kXmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                            HTML_PARSE_NONET;
+constexpr int kXmlOptions =
+    HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
 
 void BM_Libxml2Tree(benchmark::State& state) {
   Run(state, [](const std::string& doc) {
-    htmlDocPtr d = htmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, "UTF-8",
-                                  kXmlOptions);
+    htmlDocPtr d =
+        htmlReadMemory(doc.data(), static_cast<int>(doc.size()), nullptr, "UTF-8", kXmlOptions);
     std::string text;
     if (d != nullptr) XmlText(xmlDocGetRootElement(d), text);
     xmlFreeDoc(d);
@@ -138,8 +138,8 @@ void BM_Libxml2Sax(benchmark::State& state) {
     htmlSAXHandler sax{};
     sax.characters = [](void* ctx, const xmlChar* ch, int len) {
       auto* parser = static_cast<htmlParserCtxtPtr>(ctx);
-      static_cast<std::string*>(parser->_private)->append(reinterpret_cast<const char*>(ch),
-                                                          static_cast<std::size_t>(len));
+      static_cast<std::string*>(parser->_private)
+          ->append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     };
     std::string text;
     htmlParserCtxtPtr ctx =

@@ -79,9 +79,7 @@ json UnescapeAll(const json& j) {
   return j;
 }
 
-std::string Show(const json& j) {
-  return j.dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string Show(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 std::optional<HtmlContent> ContentOf(const std::string& state) {
   static const std::map<std::string, HtmlContent> kStates = {
@@ -130,8 +128,8 @@ json Tokenize(HtmlTokenizer& t) {
         break;
       case HtmlTokenKind::kDoctype: {
         const HtmlDoctype d = t.Doctype();
-        out.push_back({"DOCTYPE", opt(d.name), opt(d.public_id), opt(d.system_id),
-                       !d.force_quirks});
+        out.push_back(
+            {"DOCTYPE", opt(d.name), opt(d.public_id), opt(d.system_id), !d.force_quirks});
         break;
       }
       case HtmlTokenKind::kEnd:
@@ -178,7 +176,8 @@ TEST_P(Html5libTokenizerFile, Passes) {
       expected = UnescapeAll(expected);
     }
     std::vector<std::string> states = {"Data state"};
-    if (test.contains("initialStates")) states = test["initialStates"].get<std::vector<std::string>>();
+    if (test.contains("initialStates"))
+      states = test["initialStates"].get<std::vector<std::string>>();
     for (const std::string& state : states) {
       const std::optional<HtmlContent> content = ContentOf(state);
       ASSERT_TRUE(content) << "unknown state " << state;
@@ -194,7 +193,8 @@ TEST_P(Html5libTokenizerFile, Passes) {
         };
         HtmlTokenizer t(reader, {.switch_content = false, .keep_comments = true});
         t.SetContent(*content);
-        if (test.contains("lastStartTag")) t.SetLastStartTag(test["lastStartTag"].get<std::string>());
+        if (test.contains("lastStartTag"))
+          t.SetLastStartTag(test["lastStartTag"].get<std::string>());
         const json got = Tokenize(t);
         if (got != expected) {
           failure = std::string(bytewise ? "read byte by byte: " : "") + "got " + Show(got) +
@@ -207,8 +207,8 @@ TEST_P(Html5libTokenizerFile, Passes) {
       } else if (KnownFailures().count({file, description})) {
         ++known;
       } else {
-        ADD_FAILURE() << file << " [" << description << "] in " << state
-                      << "\n  input " << Show(json(input)) << "\n  " << failure;
+        ADD_FAILURE() << file << " [" << description << "] in " << state << "\n  input "
+                      << Show(json(input)) << "\n  " << failure;
       }
     }
   }
@@ -221,8 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Files, Html5libTokenizerFile,
                                          "contentModelFlags.test", "escapeFlag.test",
                                          "entities.test", "namedEntities.test",
                                          "numericEntities.test", "unicodeChars.test",
-                                         "unicodeCharsProblematic.test",
-                                         "pendingSpecChanges.test"),
+                                         "unicodeCharsProblematic.test", "pendingSpecChanges.test"),
                          [](const testing::TestParamInfo<const char*>& param) {
                            std::string name = param.param;
                            name = name.substr(0, name.find('.'));

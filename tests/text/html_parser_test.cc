@@ -81,8 +81,7 @@ TEST(Parser, ExtractsTextAndAddresses) {
 // A void "source" closes nothing and skips nothing; "th" ends a block like
 // "td"; an option without its end tag keeps its select skipped.
 TEST(Parser, DoesNotLetVoidElementsSwallowTheDocument) {
-  EXPECT_EQ(ParseOne("<picture><source srcset=a.webp><img src=a.png></picture>text").text,
-            "text");
+  EXPECT_EQ(ParseOne("<picture><source srcset=a.webp><img src=a.png></picture>text").text, "text");
   EXPECT_EQ(ParseOne("<video><source src=v.mp4></video>after").text, "after");
   EXPECT_EQ(ParseOne("<source/>after").text, "after");
   EXPECT_EQ(ParseOne("<tr><th>a</th><th>b</th></tr>").text, "a\n\nb\n\n");

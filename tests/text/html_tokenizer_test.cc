@@ -79,11 +79,13 @@ TEST(HtmlTokenizer, TokenizesDocuments) {
       {"<a href='?a=1&amp=2&copy=3&lt;'>", "S:a href=?a=1&amp=2&copy=3<"},
       {"&notit; &notin; &#x41;&#65 &#0; &#x80; &bogus;",
        "T:\xC2\xACit; \xE2\x88\x89 AA \xEF\xBF\xBD \xE2\x82\xAC &bogus;"},
-      {"<!DOCTYPE html><!-- c --><?php x ?><![CDATA[d]]>",
-       "D:html|C: c |C:?php x ?|C:[CDATA[d]]"},
+      {"<!DOCTYPE html><!-- c --><?php x ?><![CDATA[d]]>", "D:html|C: c |C:?php x ?|C:[CDATA[d]]"},
       {"a\r\nb\rc", "T:a\nb\nc"},
       {std::string("a\0b<p\0>", 7), std::string("T:a\0b|S:p\xEF\xBF\xBD", 12)},
-      {"a\xFF" "b\xE2\x82", "T:a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+      {"a\xFF"
+       "b\xE2\x82",
+       "T:a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD"},
       {"\xED\xA0\x80\xF4\x90\x80\x80", std::string(21, 'x')},  // replaced below
       {"<", "T:<"},
       {"</", "T:</"},
@@ -164,7 +166,8 @@ TEST(HtmlTokenizer, SurvivesHostileInput) {
   EXPECT_EQ(Dump(lt), "T:" + lt);
 
   std::string attrs = "<a";
-  for (int i = 0; i < 100'000; ++i) attrs += " x" + std::to_string(i % 1000) + "=" + std::to_string(i);
+  for (int i = 0; i < 100'000; ++i)
+    attrs += " x" + std::to_string(i % 1000) + "=" + std::to_string(i);
   attrs += ">";
   HtmlTokenizer many(std::string_view{attrs});
   ASSERT_EQ(many.Next(), HtmlTokenKind::kStartTag);
