@@ -9,6 +9,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl wrk
   libcld2-dev
+  # benchmark-only: the peers of the HTML parser benchmark (bench/text)
+  libgumbo-dev libxml2-dev
 )
 
 missing=()
