@@ -152,10 +152,15 @@ function buildTables(pairs, opts) {
   }
   const fixed = new Map();
   for (const p of leftParts) if (!standalone.has(p) && !lastParts.has(p)) fixed.set(p, p);
-  const proc = new Processor(new Map([...fixed].map(([k, v]) => [k, [v]])),
-    new Map([...table].map(([k, v]) => [k, [v]])));
-  for (const [w, s] of pairs) {
-    if (proc.processToString(w) !== s) fixed.set(w, s);
+  // Words without a hyphen first: a hyphenated word's stems depend on the
+  // entries of its parts, never the other way round.
+  const toStore = (m) => new Map([...m].map(([k, v]) => [k, [v]]));
+  const suffixStore = toStore(table);
+  for (const hyphen of [false, true]) {
+    const proc = new Processor(toStore(fixed), suffixStore);
+    for (const [w, s] of pairs) {
+      if (w.includes('-') === hyphen && proc.processToString(w) !== s) fixed.set(w, s);
+    }
   }
   if (process.env.STEM_DEBUG) console.error('check', (Date.now() - t0) / 1000);
   return { suffix: table, fixed, nodes, walked };
