@@ -319,9 +319,13 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
     bhttp::request_parser<bhttp::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kMaxBodyBytes);
+    bool too_large = false;
     {
       auto [ec, n] = co_await bhttp::async_read_header(c->stream, buf, parser, kTok);
-      if (ec) {
+      // A declared length over the limit is refused once the header is read.
+      if (ec == bhttp::error::body_limit) {
+        too_large = true;
+      } else if (ec) {
         const bool http_error = ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category();
         if (http_error && ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
           // Malformed or oversized headers get a plain answer, like any
@@ -343,7 +347,6 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
       co_await bhttp::async_write(c->stream, res, kTok);
       break;
     }
-    bool too_large = parser.content_length() && *parser.content_length() > kMaxBodyBytes;
     if (!too_large && !parser.is_done()) {
       if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
         bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, 11};
