@@ -321,7 +321,17 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
     parser.body_limit(kMaxBodyBytes);
     bool too_large = false;
     {
-      auto [ec, n] = co_await bhttp::async_read_header(c->stream, buf, parser, kTok);
+      // Most requests are whole in the buffer already: parse the header in
+      // place and only go back to the socket when more bytes are needed.
+      boost::system::error_code ec;
+      buf.consume(parser.put(buf.data(), ec));
+      if (ec == bhttp::error::need_more) {
+        ec = {};
+        if (!parser.is_header_done()) {
+          auto [rec, n] = co_await bhttp::async_read_header(c->stream, buf, parser, kTok);
+          ec = rec;
+        }
+      }
       // A declared length over the limit is refused once the header is read.
       if (ec == bhttp::error::body_limit) {
         too_large = true;

@@ -176,23 +176,27 @@ void GenericLogger::Put(Level level, std::string text) {
   std::unique_lock lock(queue_mu_);
   not_full_.wait(lock, [this] { return queue_.size() < kQueueSize || queue_closed_; });
   if (queue_closed_) return;  // after Close: dropped
+  const bool was_empty = queue_.empty();
   queue_.push_back(Message{level, std::move(text)});
   lock.unlock();
-  not_empty_.notify_one();
+  // The writer only sleeps on an empty queue, so only the first message
+  // needs to wake it.
+  if (was_empty) not_empty_.notify_one();
 }
 
 void GenericLogger::WriterLoop() {
+  std::deque<Message> batch;
   for (;;) {
-    Message m;
     {
       std::unique_lock lock(queue_mu_);
       not_empty_.wait(lock, [this] { return !queue_.empty() || queue_closed_; });
       if (queue_.empty()) return;  // closed and drained
-      m = std::move(queue_.front());
-      queue_.pop_front();
+      batch.swap(queue_);
     }
-    not_full_.notify_one();
-    WriteOne(m, clock_());
+    not_full_.notify_all();
+    // Each message still gets its own time, id and write.
+    for (const Message& m : batch) WriteOne(m, clock_());
+    batch.clear();
   }
 }
 

@@ -2,8 +2,10 @@
 // request, with as many I/O threads as the service uses. The yardstick of
 // bench/http/run.sh.
 //   lexora_bench_hello <port>
+//   lexora_bench_hello --free-port    prints a loopback port free right now
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -53,6 +55,12 @@ asio::awaitable<void> Listen(tcp::acceptor& acceptor) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--free-port") {
+    asio::io_context ioc;
+    tcp::acceptor probe(ioc, {asio::ip::make_address("127.0.0.1"), 0});
+    std::printf("%u\n", static_cast<unsigned>(probe.local_endpoint().port()));
+    return 0;
+  }
   const auto port = static_cast<unsigned short>(argc > 1 ? std::atoi(argv[1]) : 8080);
   const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
   asio::io_context ioc(static_cast<int>(threads));

@@ -13,7 +13,7 @@ dir=build-bench
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" -j2 --target lexora lexora_bench_hello
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+free_port() { "$dir/bench/http/lexora_bench_hello" --free-port; }
 wait_ready() {
   for _ in $(seq 200); do curl -s -o /dev/null "$1" && return 0; sleep 0.05; done
   echo "not ready: $1" >&2; return 1
@@ -36,14 +36,16 @@ run() {  # name url
   p99[$1]=$(awk '$1 == "99%" {print $2}' <<<"$out")
   if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then grep 'Non-2xx\|Socket errors' <<<"$out" >&2; fi
 }
-run hello "http://127.0.0.1:$hello_port/"
-run ping "http://127.0.0.1:$svc_port/ping"
-run version "http://127.0.0.1:$svc_port/lexora/api/v1/version"
-
-lines=$(cat "$logs"/*.log | wc -l)
-printf '%-8s %12s %10s %8s\n' target req/s p99 ratio
-for t in hello ping version; do
-  printf '%-8s %12s %10s %8s\n' "$t" "${rps[$t]}" "${p99[$t]}" \
-    "$(awk -v a="${rps[$t]}" -v b="${rps[hello]}" 'BEGIN {printf "%.2f", a / b}')"
+# Two rounds, the peer measured in each, so that a load change on the
+# machine shows up as a difference between rounds rather than in a ratio.
+printf '%-6s %-8s %12s %10s %8s\n' round target req/s p99 ratio
+for round in 1 2; do
+  run hello "http://127.0.0.1:$hello_port/"
+  run ping "http://127.0.0.1:$svc_port/ping"
+  run version "http://127.0.0.1:$svc_port/lexora/api/v1/version"
+  for t in hello ping version; do
+    printf '%-6s %-8s %12s %10s %8s\n' "$round" "$t" "${rps[$t]}" "${p99[$t]}" \
+      "$(awk -v a="${rps[$t]}" -v b="${rps[hello]}" 'BEGIN {printf "%.2f", a / b}')"
+  done
 done
-echo "access-log lines written: $lines"
+echo "access-log lines written: $(cat "$logs"/*.log | wc -l)"
