@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <set>
 #include <string>
@@ -71,6 +72,7 @@ struct LogLine {
   std::string level, msg;
   bool operator==(const LogLine&) const = default;
 };
+inline void PrintTo(const LogLine& l, std::ostream* os) { *os << l.level << " " << l.msg; }
 std::vector<LogLine> ParseLog(const std::string& text);
 // All *.log files of a directory, concatenated in name order.
 std::string ReadLogs(const std::string& dir);
