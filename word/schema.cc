@@ -58,8 +58,10 @@ void ReplaceAll(std::string* s, std::string_view from, std::string_view to) {
   }
 }
 
-std::unique_ptr<SchemaIndex>& ModuleIndex() {
-  static std::unique_ptr<SchemaIndex> index;
+// One object for the whole run, so that handles made before Init read what
+// Init puts into it.
+SchemaIndex& ModuleIndex() {
+  static SchemaIndex index;
   return index;
 }
 
@@ -129,14 +131,10 @@ void Init(std::string_view text) {
     std::fflush(stderr);
     std::exit(1);
   }
-  ModuleIndex() = std::move(index);
+  ModuleIndex() = std::move(*index);
 }
 
-const SchemaIndex& Index() {
-  static const SchemaIndex empty;
-  const auto& index = ModuleIndex();
-  return index ? *index : empty;
-}
+const SchemaIndex& Index() { return ModuleIndex(); }
 
 int CurrentYear() {
   std::time_t now = std::time(nullptr);

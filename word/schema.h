@@ -94,14 +94,15 @@ class SchemaIndex {
 // the process with status 1. Called once at start-up, before any `Schema` use.
 void Init(std::string_view text);
 
-// The module-level index (empty until `Init` has run).
+// The module-level index (empty until `Init` has run; the same object
+// before and after).
 const SchemaIndex& Index();
 
 // The calendar year of the local clock, as the loader uses it.
 int CurrentYear();
 
 // A read handle on an index; cheap to copy. The default handle reads the
-// module-level index as it stands when the handle is made: make it after `Init`.
+// module-level index.
 class Schema {
  public:
   Schema() : index_(&Index()) {}

@@ -147,7 +147,9 @@ TEST(SchemaDeathTest, DuplicateKeyStopsTheProcess) {
 }
 
 TEST(Schema, ModuleIndex) {
+  Schema early;  // a handle made before loading reads what Init loads
   Init("вечеринка +вечеринка\n");
+  EXPECT_TRUE(early.IsKeyword("вечеринка"));
   Schema s;
   EXPECT_TRUE(s.IsKeyword("вечеринка"));
   EXPECT_TRUE(s.IsKeyword("42"));
