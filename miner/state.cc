@@ -57,9 +57,9 @@ void State::Fill(Forms& forms, std::string_view token) {
   forms.forms.clear();
   forms.label_list.clear();
   lematizer_.EachForm(token, [&](std::string_view form) {
-    Forms::Form f{forms.chars.size(), form.size(), forms.label_list.size(), 0};
-    forms.chars.append(form);
     auto probe = schema_.Find(form);
+    Forms::Form f{forms.chars.size(), form.size(), forms.label_list.size(), 0, probe};
+    forms.chars.append(form);
     if (probe.entry != nullptr) {
       word::Schema::Parse(*probe.entry, &record_);
       forms.label_list.insert(forms.label_list.end(), record_.labels.begin(),
@@ -111,7 +111,8 @@ void State::SearchKey(int n) {
     placeholders_[n - 1].assign(text);
     key_.resize(prefix);
     key_.append(text);
-    const auto probe = schema_.Find(key_);
+    // At the head the key is the form itself, looked up when the token came.
+    const auto probe = n == 1 ? form.probe : schema_.Find(key_);
     Descend(probe, n + 1);
     for (std::size_t i = 0; i < form.labels; ++i) {
       key_.resize(prefix);

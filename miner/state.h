@@ -52,6 +52,7 @@ class State {
     struct Form {
       std::size_t offset, length;        // in `chars`
       std::size_t first_label, labels;   // in `label_list`
+      word::SchemaIndex::Probe probe;    // the form alone as a key
     };
     std::string chars;
     std::vector<Form> forms;
