@@ -1,11 +1,10 @@
 #include "miner/comparator.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <cstddef>
 #include <mutex>
 #include <utility>
+
+#include "res/lines.h"
 
 namespace lexora::miner {
 
@@ -101,21 +100,6 @@ void ReplaceAll(std::string* s, std::string_view from, std::string_view to) {
   }
 }
 
-// Full Unicode lower-casing of UTF-8 text.
-void ToLower(std::string_view s, std::string* out) {
-  out->clear();
-  bool ascii = true;
-  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    for (char c : s) out->push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
-    return;
-  }
-  icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())));
-  text.toLower(icu::Locale::getRoot());
-  text.toUTF8String(*out);
-}
-
 }  // namespace
 
 std::span<const std::string_view> MetaKinds(std::string_view label) {
@@ -186,8 +170,7 @@ void Comparator::PushForms(std::string_view key, bool generic, const Placeholder
       PushMeta(form, entry_.labels);
       return;
     }
-    ToLower(form, &lower_);
-    schema_.Get(lower_, &other_);
+    schema_.Get(res::LowerLine(form, lower_), &other_);
     if (!other_.forms.empty()) PushMeta(other_.forms[0], other_.labels);
   };
   if (generic) {

@@ -1,5 +1,7 @@
 #include "word/schema.h"
 
+#include "res/lines.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -12,44 +14,6 @@ namespace {
 constexpr std::size_t kExpectedEntries = 20480;
 constexpr int kFirstYear = 1998;
 constexpr int kBuiltinNumbers = 9999;
-
-// Length of the Unicode white-space character at the start of `s`, 0 if none.
-// TODO(core): use the shared line-and-field reader of lexora::res once it lands.
-std::size_t SpaceAt(std::string_view s) {
-  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  if (s.empty()) return 0;
-  const unsigned char c = b(0);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0d)) return 1;
-  if (s.size() >= 2 && c == 0xc2 && (b(1) == 0x85 || b(1) == 0xa0)) return 2;
-  if (s.size() < 3) return 0;
-  if (c == 0xe1 && b(1) == 0x9a && b(2) == 0x80) return 3;  // U+1680
-  if (c == 0xe2 && b(1) == 0x80 &&
-      ((b(2) >= 0x80 && b(2) <= 0x8a) || b(2) == 0xa8 || b(2) == 0xa9 || b(2) == 0xaf))
-    return 3;                                                // U+2000..200A, 2028, 2029, 202F
-  if (c == 0xe2 && b(1) == 0x81 && b(2) == 0x9f) return 3;  // U+205F
-  if (c == 0xe3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
-  return 0;
-}
-
-// Splits at runs of white space; no empty fields.
-void SplitFields(std::string_view line, std::vector<std::string_view>* out) {
-  out->clear();
-  std::size_t i = 0, start = 0;
-  bool in_field = false;
-  while (i < line.size()) {
-    std::size_t w = SpaceAt(line.substr(i));
-    if (w > 0) {
-      if (in_field) out->push_back(line.substr(start, i - start));
-      in_field = false;
-      i += w;
-    } else {
-      if (!in_field) start = i;
-      in_field = true;
-      ++i;
-    }
-  }
-  if (in_field) out->push_back(line.substr(start));
-}
 
 void ReplaceAll(std::string* s, std::string_view from, std::string_view to) {
   for (std::size_t pos = s->find(from); pos != std::string::npos;
@@ -69,7 +33,7 @@ SchemaIndex& ModuleIndex() {
 
 bool SchemaIndex::LoadLine(std::string_view line, std::string* duplicate) {
   thread_local std::vector<std::string_view> fields;
-  SplitFields(line, &fields);
+  res::SplitFields(line, fields);
   if (fields.empty()) return true;
   auto [it, fresh] = nodes_.try_emplace(std::string(fields[0]));
   if (it->second.has_entry) {
@@ -91,20 +55,20 @@ std::unique_ptr<SchemaIndex> SchemaIndex::Build(std::string_view text, int curre
   std::unique_ptr<SchemaIndex> index(new SchemaIndex);
   index->nodes_.reserve(kExpectedEntries);
   std::string expanded;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  bool ok = true;
+  res::ForEachLine(text, [&](std::string_view line) {
+    if (!ok) return;
     if (line.find("%y") == std::string_view::npos) {
-      if (!index->LoadLine(line, duplicate)) return nullptr;
-      continue;
+      ok = index->LoadLine(line, duplicate);
+      return;
     }
-    for (int year = kFirstYear; year <= current_year + 2; ++year) {
+    for (int year = kFirstYear; ok && year <= current_year + 2; ++year) {
       expanded.assign(line);
       ReplaceAll(&expanded, "%y", std::to_string(year));
-      if (!index->LoadLine(expanded, duplicate)) return nullptr;
+      ok = index->LoadLine(expanded, duplicate);
     }
-  }
+  });
+  if (!ok) return nullptr;
   for (int n = 1; n <= kBuiltinNumbers; ++n) {
     std::string key = std::to_string(n);
     Node& node = index->nodes_[key];

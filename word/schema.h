@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -88,6 +89,12 @@ class SchemaIndex {
   std::unordered_map<std::string, Node, Hash, std::equal_to<>> nodes_;
   std::size_t entries_ = 0;
 };
+
+// Loads the embedded "/schemadb" text into the module-level index and releases
+// the embedded bytes. Returns the decompression error of a broken gzip header,
+// leaving the index as it was; a duplicate key ends the process (see Init).
+// Start-up only.
+[[nodiscard]] std::error_code InitS();
 
 // Builds the module-level index from the decompressed "/schemadb" text. A
 // duplicate key writes "double schema key: <key>" to standard error and ends

@@ -158,3 +158,17 @@ TEST(Schema, ModuleIndex) {
 
 }  // namespace
 }  // namespace lexora::word
+
+namespace lexora::word {
+namespace {
+
+TEST(Schema, InitSLoadsTheEmbeddedTextOnce) {
+  ASSERT_FALSE(InitS());
+  EXPECT_GT(Index().size(), 9999u);  // the text's keys besides the numbers
+  // The embedded bytes are released after loading: a second load has no data.
+  EXPECT_TRUE(InitS());
+  EXPECT_GT(Index().size(), 9999u);
+}
+
+}  // namespace
+}  // namespace lexora::word
