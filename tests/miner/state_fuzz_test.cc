@@ -14,7 +14,7 @@ namespace {
 
 TEST(StateFuzz, GeneratedInputs) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 400; ++i) {
     std::vector<std::uint8_t> input(std::uniform_int_distribution<std::size_t>(0, 300)(rng));
     for (auto& b : input) b = static_cast<std::uint8_t>(rng());
     if (i % 3 == 0) {

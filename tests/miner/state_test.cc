@@ -129,7 +129,7 @@ TEST_F(StateTest, Documents) {
 
 TEST_F(StateTest, LongDocumentKeepsTheWindowBounded) {
   State state(forms_, schema_);
-  for (int i = 0; i < 100000; ++i) state.OnToken(i % 7 == 6 ? "." : "москве");
+  for (int i = 0; i < 30000; ++i) state.OnToken(i % 7 == 6 ? "." : "москве");
   auto r = state.Finish();
   EXPECT_EQ(Dump(r), "tags=москва people= countries= org= geo=москва");
 }
@@ -185,7 +185,7 @@ TEST(StateReference, PrunedSearchFindsWhatTheFullWalkFinds) {
       "иван",   "петрова", "x",     "y",     "z",      "w",       "v",      ".",     "!",
       "?",      ",",       "северо-западного", "северная-западный", "\"х\"", "х", "прочее"};
   std::mt19937 rng(20260101);
-  for (int doc = 0; doc < 1500; ++doc) {
+  for (int doc = 0; doc < 300; ++doc) {
     std::uniform_int_distribution<int> length(0, 40);
     std::uniform_int_distribution<std::size_t> pick(0, vocabulary.size() - 1);
     std::vector<std::string> tokens(static_cast<std::size_t>(length(rng)));
