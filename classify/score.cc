@@ -5,8 +5,7 @@
 namespace lexora::classify {
 
 double pCategory(const Model& model) {
-  return static_cast<double>(model.documents.size()) /
-         static_cast<double>(model.documents_total);
+  return static_cast<double>(model.documents.size()) / static_cast<double>(model.documents_total);
 }
 
 Weights Score(const Model& model, const TokenSet& tokens) {

@@ -58,8 +58,8 @@ struct Row {
 };
 
 TEST(Fetcher, Tokens) {
-  const SetStore seq({"нью_йорк", "нью_йорк_сити_холл", "a_b", "b_c_d", "w1_w2_w3_w4_w5_w6_w7_w8_w9_w10",
-                      "x1_x2_x3_x4_x5_x6_x7_x8_x9_x10_x11"});
+  const SetStore seq({"нью_йорк", "нью_йорк_сити_холл", "a_b", "b_c_d",
+                      "w1_w2_w3_w4_w5_w6_w7_w8_w9_w10", "x1_x2_x3_x4_x5_x6_x7_x8_x9_x10_x11"});
   const SetStore stop({"по_крайней_мере", "a_b_c", "и"}, /*stop=*/true);
   const Row rows[] = {
       {"empty text", "", ""},
@@ -79,8 +79,7 @@ TEST(Fetcher, Tokens) {
       {"colon swallows the window", "a 10:30 b", "a_10:30_b"},
       {"at sign swallows the window", "x y me@host z", "x_y_me@host_z"},
       {"lone colon word", "10:30", "10:30"},
-      {"window of ten with a colon", "1 2 3 4 5 6 7 8 9 x@y 11 12",
-       "1_2_3_4_5_6_7_8_9_x@y|11|12"},
+      {"window of ten with a colon", "1 2 3 4 5 6 7 8 9 x@y 11 12", "1_2_3_4_5_6_7_8_9_x@y|11|12"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(Dump(row.text, seq, stop), row.want) << row.name;
@@ -88,9 +87,8 @@ TEST(Fetcher, Tokens) {
 }
 
 TEST(Fetcher, StemsBeforeMatching) {
-  const TableStemmer stemmer({{"йорке", "йорк"},
-                              {"кошки", "кошк|кошка"},
-                              {"мы", ""}});  // a word whose stems are empty
+  const TableStemmer stemmer(
+      {{"йорке", "йорк"}, {"кошки", "кошк|кошка"}, {"мы", ""}});  // a word whose stems are empty
   const SetStore seq({"нью_йорк", "кошк|кошка_мы"});
   const SetStore stop({}, true);
   EXPECT_EQ(Dump("в нью йорке", seq, stop, stemmer), "в|нью_йорк");

@@ -18,13 +18,13 @@ TEST(LoadCounterMap, LineAndFieldRules) {
       "single\n"           // fewer than two fields: skipped
       "\n"
       "   \n"
-      "bad x\n"                        // count that does not parse: 0
-      "big 99999999999999999999\n"     // beyond the range: the nearest limit
+      "bad x\n"                     // count that does not parse: 0
+      "big 99999999999999999999\n"  // beyond the range: the nearest limit
       "small -99999999999999999999\n"
-      "b 6\n"                          // a later line replaces the earlier
-      "Заглавные 2\n"                  // lines are not lower-cased
+      "b 6\n"          // a later line replaces the earlier
+      "Заглавные 2\n"  // lines are not lower-cased
       "nbsp\u00a0key 4\n"
-      "last 9");                       // a last line without "\n" counts
+      "last 9");  // a last line without "\n" counts
   const CountMap want = {
       {"a", 10},
       {"b", 6},
@@ -69,7 +69,8 @@ TEST(BuildModel, ReadsAllFourTexts) {
 }
 
 TEST(BuildModel, MissingTotalIsZero) {
-  const Model model = BuildModel({.categories = "", .documents = "", .phrases = "", .meta = "phrases_total 5\n"});
+  const Model model =
+      BuildModel({.categories = "", .documents = "", .phrases = "", .meta = "phrases_total 5\n"});
   EXPECT_EQ(model.documents_total, 0);
   EXPECT_TRUE(model.categories.empty());
   EXPECT_TRUE(model.phrases.empty());
