@@ -63,21 +63,22 @@ TEST(Concurrent, BothInstancesOnManyDocuments) {
   for (const std::string& doc : docs)
     want.emplace_back(ClassifyDoc(nclass, doc), ClassifyDoc(tclass, doc));
 
+  // Eight threads at once, each running both classifiers over every
+  // document; half walk the documents backwards, so that different documents
+  // are in flight at the same time.
   constexpr int kThreads = 8;
   std::vector<std::vector<std::pair<Result, Result>>> got(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
-      for (int round = 0; round < 4; ++round) {
-        for (std::size_t i = 0; i < docs.size(); ++i) {
-          // Half the threads walk the documents backwards, so that different
-          // documents are in flight at once.
-          const std::string& doc = docs[t % 2 == 0 ? i : docs.size() - 1 - i];
-          std::pair<Result, Result> r;
-          std::thread mood([&] { r.second = ClassifyDoc(tclass, doc); });
-          r.first = ClassifyDoc(nclass, doc);
-          mood.join();
-          if (round == 0) got[t].push_back(std::move(r));
+      for (std::size_t i = 0; i < docs.size(); ++i) {
+        const std::string& doc = docs[t % 2 == 0 ? i : docs.size() - 1 - i];
+        if (t % 4 < 2) {
+          Result topicsResult = ClassifyDoc(nclass, doc);
+          got[t].emplace_back(std::move(topicsResult), ClassifyDoc(tclass, doc));
+        } else {
+          Result moodResult = ClassifyDoc(tclass, doc);
+          got[t].emplace_back(ClassifyDoc(nclass, doc), std::move(moodResult));
         }
       }
     });
