@@ -8,6 +8,9 @@ packages=(
   libboost1.81-dev libssl-dev openssl libicu-dev zlib1g-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl wrk
+  libcld2-dev
+  # benchmark-only: the peers of the HTML parser benchmark (bench/text)
+  libgumbo-dev libxml2-dev
 )
 
 missing=()

@@ -1,0 +1,19 @@
+// The loader, apart from the store so that only callers of Init link the
+// embedded text.
+#include "geo/gazetteer.h"
+#include "res/data.h"
+#include "res/release.h"
+
+namespace lexora::geo {
+namespace internal {
+Store& Module();  // gazetteer.cc
+}  // namespace internal
+
+std::error_code Init() {
+  static res::Texts texts(res::data::Geo());
+  if (std::error_code ec = Load(texts.Get("/geo"), internal::Module())) return ec;
+  texts.Release();
+  return {};
+}
+
+}  // namespace lexora::geo

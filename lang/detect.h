@@ -1,0 +1,36 @@
+#ifndef LEXORA_LANG_DETECT_H_
+#define LEXORA_LANG_DETECT_H_
+
+#include <string>
+#include <string_view>
+
+#include "lang/byte_source.h"
+#include "lang/profiles.h"
+
+namespace lexora::lang {
+
+// The language of a text: "ar", "de", "el", "en", "es", "fr", "hy", "it",
+// "ka", "ru" or "zh", or "??" when no code of the text is in any profile.
+// Each code occurrence of the text scores one point for every language whose
+// profile holds the code; the highest score wins, equal scores go to the
+// language code that sorts first. Never fails; read errors end the text.
+// Thread-safe: reads only the built-in profiles.
+std::string Detect(ByteSource& text);
+std::string Detect(std::string_view text);
+
+// The same against another profile table (for tests and tools).
+std::string Detect(std::string_view text, const ProfileTable& profiles);
+
+// The similarity of two texts from 0 to 1: the share of codes common to both
+// among all distinct codes of the two (intersection over union); how often a
+// code occurs does not matter. Two texts without letters give 1. The two texts
+// are coded at the same time on two threads, each into its own map; memory
+// grows with the number of distinct codes, not with the text. Thread-safe.
+// The sources are read to their end and must not be used by anyone else
+// during the call.
+double Compare(ByteSource& a, ByteSource& b);
+double Compare(std::string_view a, std::string_view b);
+
+}  // namespace lexora::lang
+
+#endif  // LEXORA_LANG_DETECT_H_

@@ -1,0 +1,89 @@
+#ifndef LEXORA_LANG_PROFILES_H_
+#define LEXORA_LANG_PROFILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "res/blob.h"
+
+namespace lexora::lang {
+
+// Profile files: one per language, named "<two-letter code>.lng", a plain
+// sequence of big-endian 64-bit codes without a header, most frequent first.
+// The first kProfileCodes codes are read; the rest of a file is ignored.
+inline constexpr std::size_t kProfileCodes = 1000;
+
+// The profile table: which languages' profiles hold a code. Built once and
+// read-only afterwards, so any number of threads may read it without a lock.
+//
+// Layout: an open-addressing table of codes (linear probing, code 0 marks an
+// empty slot; the coding never yields 0) with a parallel array of set ids;
+// set id s names a set of languages, sets()[s] its bit mask over languages()
+// (bit i = languages()[i]). Set id 0 is the empty set, the answer for an
+// absent code. Detect counts hits per set id and spreads them over the
+// languages once at the end.
+class ProfileTable {
+ public:
+  ProfileTable();
+
+  // Languages in load order (ascending file name order).
+  const std::vector<std::string>& languages() const { return languages_; }
+  // Bit masks of the language sets; index 0 is the empty set.
+  const std::vector<std::uint32_t>& sets() const { return sets_; }
+  // The number of codes held.
+  std::size_t size() const { return size_; }
+
+  // The set id of `code`, 0 when no profile holds it.
+  std::uint16_t Find(std::uint64_t code) const {
+    for (std::size_t i = Hash(code) & mask_;; i = (i + 1) & mask_) {
+      std::uint64_t k = keys_[i];
+      if (k == code) return ids_[i];
+      if (k == 0) return 0;
+    }
+  }
+  // The languages holding `code` as language codes separated by single
+  // spaces, in load order; "" when none.
+  std::string Languages(std::uint64_t code) const;
+
+ private:
+  friend std::string LoadProfiles(std::span<const res::Blob>, std::span<const std::string_view>,
+                                  ProfileTable&);
+  static std::size_t Hash(std::uint64_t code) {
+    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 40);
+  }
+  explicit ProfileTable(std::size_t codes);
+  void Insert(std::uint64_t code, std::size_t language);
+
+  std::vector<std::string> languages_;
+  std::vector<std::uint32_t> sets_{0};
+  std::unique_ptr<std::uint64_t[]> keys_;
+  std::unique_ptr<std::uint16_t[]> ids_;
+  std::size_t mask_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Builds `table` from profile files, in ascending order of their names; the
+// language code is the first two characters of a name. Every name listed in
+// `required` must be among the files. Returns "" on success, otherwise the
+// start-up failure text:
+//   "load file <name> error: <reason>"    a required file is missing
+//   "decode file <name> error: <reason>"  a file shorter than 1000 codes
+// A failure leaves `table` unspecified.
+[[nodiscard]] std::string LoadProfiles(std::span<const res::Blob> files,
+                                       std::span<const std::string_view> required,
+                                       ProfileTable& table);
+
+// The profiles compiled into the program ("ar.lng" ... "zh.lng"), loaded on
+// first use, which is during program initialisation: a program that links
+// Detect loads them before main runs. A failure prints its text on standard
+// error and ends the process with status 1. Thread-safe.
+const ProfileTable& BuiltInProfiles();
+
+}  // namespace lexora::lang
+
+#endif  // LEXORA_LANG_PROFILES_H_

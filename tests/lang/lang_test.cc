@@ -1,0 +1,314 @@
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "lang/code_map.h"
+#include "lang/counter.h"
+#include "lang/detect.h"
+#include "lang/profiles.h"
+#include "lang/trgm.h"
+
+namespace lexora::lang {
+namespace {
+
+// "code*count" items sorted by text, e.g. "_cat*1 cat_*1".
+std::string Dump(const CodeMap& codes) {
+  std::vector<std::string> items;
+  codes.ForEach([&](std::uint64_t code, std::uint64_t n) {
+    items.push_back(DecodeCode(code) + "*" + std::to_string(n));
+  });
+  std::sort(items.begin(), items.end());
+  std::string out;
+  for (const auto& item : items) out += (out.empty() ? "" : " ") + item;
+  return out;
+}
+
+std::string Codes(std::string_view text) {
+  CodeMap codes;
+  TrgmMap(text, codes);
+  return Dump(codes);
+}
+
+// Yields its text a few bytes at a time, cutting UTF-8 sequences apart.
+class TrickleSource final : public ByteSource {
+ public:
+  TrickleSource(std::string_view text, std::size_t step) : rest_(text), step_(step) {}
+  std::size_t Read(std::span<char> buf) override {
+    std::size_t n = std::min({rest_.size(), buf.size(), step_});
+    std::copy_n(rest_.data(), n, buf.data());
+    rest_.remove_prefix(n);
+    return n;
+  }
+
+ private:
+  std::string_view rest_;
+  std::size_t step_;
+};
+
+struct CodingCase {
+  const char* name;
+  std::string_view text;
+  const char* codes;
+};
+
+class CodingTest : public testing::TestWithParam<CodingCase> {};
+
+TEST_P(CodingTest, CodesAsListed) {
+  EXPECT_EQ(Codes(GetParam().text), GetParam().codes) << "text: " << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CodingTest,
+    testing::Values(
+        CodingCase{"Empty", "", ""}, CodingCase{"NoLetters", "123 !!", ""},
+        CodingCase{"TheCat", "the cat", "_cat*1 _the*1 cat_*1 e_ca*1 he_c*1 t*1 th*1 the_*1"},
+        CodingCase{"GapRunIsOneUnderscore", "ab ,.- 42\tcd",
+                   "_ab_*1 _cd_*1 a*1 ab*1 ab_c*1 b_cd*1"},
+        CodingCase{"DigitsAreAGap", "abc123def",
+                   "_abc*1 _def*1 a*1 ab*1 abc_*1 bc_d*1 c_de*1 def_*1"},
+        CodingCase{"RepeatsCount", "cat cat",
+                   "_cat*2 at_c*1 c*1 ca*1 cat_*2 t_ca*1"},
+        CodingCase{"SimpleLowerCase", "CAT", "_cat*1 c*1 ca*1 cat_*1"},
+        // Simple case mapping: a capital sigma is σ, even at the end of a word.
+        CodingCase{"GreekSigma", "ΟΔΟΣ", "_οδο*1 δοσ_*1 ο*1 οδ*1 οδοσ*1"},
+        CodingCase{"HanAlone", "中文", "中*1 文*1"},
+        CodingCase{"HanIsAGap", "a中b", "_a_b*1 a*1 a_*1 a_b_*1 中*1"},
+        CodingCase{"InvalidUtf8IsAGap", "ab\xff\xc3(cd", "_ab_*1 _cd_*1 a*1 ab*1 ab_c*1 b_cd*1"},
+        CodingCase{"TruncatedAtEnd", "ab\xd0", "_ab_*1 a*1 ab*1"},
+        CodingCase{"MarksAreGaps", "e\xcc\x81t", "_e_t*1 e*1 e_*1 e_t_*1"}),
+    [](const auto& row) { return row.param.name; });
+
+TEST(Coding, IoFoldsToIe) {
+  EXPECT_EQ(Codes("Ёж"), Codes("еж"));
+  EXPECT_EQ(Codes("ёж"), Codes("еж"));
+  EXPECT_EQ(Codes("ДОМ"), Codes("дом"));
+}
+
+// A character above U+FFFF is OR-ed in unmasked: its high bits land in the
+// position before it. U+1D400 (mathematical bold capital A) has no lower case.
+TEST(Coding, AstralCharacterSetsLowBitsOfPrecedingPosition) {
+  CodeMap codes;
+  TrgmMap("b\xf0\x9d\x90\x80", codes);
+  EXPECT_EQ(codes.size(), 3u);
+  EXPECT_EQ(codes.Count(0x62), 1u);                  // b
+  EXPECT_EQ(codes.Count(0x63D400), 1u);              // (b | 1), then the low 16 bits
+  EXPECT_EQ(codes.Count(0x5F0063D400005Full), 1u);   // the closing gap
+  EXPECT_EQ(codes.Count(0x630000005Full), 0u);
+}
+
+TEST(Coding, AddsToExistingCounts) {
+  CodeMap codes;
+  TrgmMap("cat", codes);
+  TrgmMap("cat", codes);
+  EXPECT_EQ(Dump(codes), "_cat*2 c*2 ca*2 cat_*2");
+}
+
+TEST(Coding, ChunkedSourceMatchesString) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Всё тот же текст, ελληνικά, 中文 und Straße 𝐀b\xff. ";
+  for (std::size_t step : {1, 2, 3, 5, 4096}) {
+    TrickleSource source(text, step);
+    CodeMap chunked;
+    TrgmMap(source, chunked);
+    EXPECT_EQ(Dump(chunked), Codes(text)) << "step " << step;
+  }
+}
+
+TEST(Coding, CodeMapGrowsPastItsHint) {
+  CodeMap codes(1);
+  for (std::uint64_t i = 0; i < 5000; ++i) codes.Add(i * 7919, i);
+  EXPECT_EQ(codes.size(), 5000u);
+  for (std::uint64_t i = 0; i < 5000; ++i) ASSERT_EQ(codes.Count(i * 7919), i);
+  EXPECT_TRUE(codes.Contains(0));
+  EXPECT_FALSE(codes.Contains(13));
+}
+
+struct CompareCase {
+  const char* name;
+  std::string_view a, b;
+  double want;
+};
+
+class CompareTest : public testing::TestWithParam<CompareCase> {};
+
+TEST_P(CompareTest, Similarity) {
+  const auto& c = GetParam();
+  EXPECT_DOUBLE_EQ(Compare(c.a, c.b), c.want);
+  StringSource a(c.a), b(c.b);
+  EXPECT_DOUBLE_EQ(Compare(a, b), c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, CompareTest,
+                         testing::Values(CompareCase{"BothEmpty", "", "", 1},
+                                         CompareCase{"NoLetters", "123", "!! ?", 1},
+                                         CompareCase{"EmptyAndWord", "", "cat", 0},
+                                         CompareCase{"WordAndEmpty", "cat", "", 0},
+                                         CompareCase{"Same", "the cat", "the cat", 1},
+                                         CompareCase{"RepetitionIgnored", "cat", "cat cat",
+                                                     4.0 / 6.0},
+                                         CompareCase{"Disjoint", "dog", "cat", 0}),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(Compare, LongTextsOnTwoThreads) {
+  std::string a, b;
+  for (int i = 0; i < 2000; ++i) {
+    a += "the quick brown fox " + std::to_string(i) + " ";
+    b += "the quick brown dog ";
+  }
+  CodeMap ca, cb;
+  TrgmMap(a, ca);
+  TrgmMap(b, cb);
+  std::size_t shared = 0, all = ca.size();
+  cb.ForEach([&](std::uint64_t code, std::uint64_t) {
+    if (ca.Contains(code)) ++shared; else ++all;
+  });
+  double want = static_cast<double>(shared) / static_cast<double>(all);
+  EXPECT_DOUBLE_EQ(Compare(a, b), want);
+  TrickleSource sa(a, 4096), sb(b, 4096);
+  EXPECT_DOUBLE_EQ(Compare(sa, sb), want);
+  EXPECT_DOUBLE_EQ(Compare(a, a), 1.0);
+}
+
+TEST(Counter, IncAndSlice) {
+  Counter c;
+  c.Inc("x", 0);
+  EXPECT_EQ(c.size(), 0u);
+  EXPECT_TRUE(c.Slice(0, true).empty());
+  c.Inc("en", 3);
+  c.Inc("de", 3);
+  c.Inc("ru", 1);
+  c.Inc("zh", 5);
+  c.Inc("ru", 1);
+  EXPECT_EQ(c.Slice(1, true), (std::vector<std::string>{"zh", "de", "en", "ru"}));
+  EXPECT_EQ(c.Slice(1, false), (std::vector<std::string>{"ru", "de", "en", "zh"}));
+  EXPECT_EQ(c.Slice(3, true), (std::vector<std::string>{"zh", "de", "en"}));
+  EXPECT_TRUE(c.Slice(6, true).empty());
+  EXPECT_EQ(c.Max(), 5u);
+  EXPECT_EQ(c.Sum(), 13u);
+}
+
+// Profile files made in memory: each holds the codes of `words` first, then
+// filler codes of its own up to 1000.
+class FakeProfiles {
+ public:
+  void Add(std::string name, std::vector<std::string_view> words, std::size_t codes = 1000) {
+    CodeMap map;
+    for (auto w : words) TrgmMap(w, map);
+    std::vector<std::uint64_t> list;
+    map.ForEach([&](std::uint64_t code, std::uint64_t) { list.push_back(code); });
+    std::sort(list.begin(), list.end());
+    for (std::uint64_t i = 1; list.size() < codes; ++i) {
+      list.push_back((std::uint64_t{0xE000} + files_.size()) << 48 | i);  // private use
+    }
+    list.resize(codes);
+    std::string bytes;
+    for (std::uint64_t code : list) {
+      for (int shift = 56; shift >= 0; shift -= 8) bytes += static_cast<char>(code >> shift);
+    }
+    files_.emplace_back(std::move(name), std::move(bytes));
+  }
+  std::vector<res::Blob> Blobs() const {
+    std::vector<res::Blob> blobs;
+    for (const auto& [name, bytes] : files_) {
+      blobs.push_back({name, {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}});
+    }
+    return blobs;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> files_;
+};
+
+TEST(Profiles, LoadedInNameOrderWithSharedCodes) {
+  FakeProfiles fake;
+  fake.Add("en.lng", {"the cat"});
+  fake.Add("de.lng", {"der cat"});
+  fake.Add("aa.lng", {"zzz"}, 1200);  // codes past the first 1000 are ignored
+  auto blobs = fake.Blobs();
+  ProfileTable table;
+  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  EXPECT_EQ(table.languages(), (std::vector<std::string>{"aa", "de", "en"}));
+  CodeMap cat;
+  TrgmMap("cat", cat);
+  EXPECT_EQ(table.Languages(0x0063006100740000 | 0x5F), "de en");  // cat_
+  EXPECT_EQ(table.Languages(0x005F007400680065), "en");            // _the
+  EXPECT_EQ(table.Languages(0x005F007800780078), "");              // _xxx
+  EXPECT_EQ(table.Languages((std::uint64_t{0xE000} + 2) << 48 | 1100), "");
+  EXPECT_EQ(table.size(), 3000u - 2u);  // _cat and cat_ are shared
+}
+
+TEST(Profiles, StartUpFailures) {
+  FakeProfiles fake;
+  fake.Add("en.lng", {"the cat"});
+  fake.Add("ka.lng", {"x"}, 999);
+  auto blobs = fake.Blobs();
+  ProfileTable table;
+  static constexpr std::string_view kRequired[] = {"en.lng", "fr.lng"};
+  EXPECT_EQ(LoadProfiles(blobs, kRequired, table), "load file fr.lng error: file does not exist");
+  EXPECT_EQ(LoadProfiles(blobs, {}, table), "decode file ka.lng error: unexpected EOF");
+  std::vector<res::Blob> empty = {{"hy.lng", {}}};
+  EXPECT_EQ(LoadProfiles(empty, {}, table), "decode file hy.lng error: EOF");
+}
+
+TEST(Detect, EqualScoresGoToTheFirstCode) {
+  FakeProfiles fake;
+  fake.Add("en.lng", {"cat"});
+  fake.Add("de.lng", {"cat"});
+  fake.Add("zz.lng", {"dog"});
+  auto blobs = fake.Blobs();
+  ProfileTable table;
+  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  EXPECT_EQ(Detect("cat", table), "de");
+  EXPECT_EQ(Detect("dog cat dog", table), "zz");  // occurrences weigh
+  EXPECT_EQ(Detect("bird", table), "??");
+}
+
+TEST(Detect, BuiltInProfiles) {
+  const ProfileTable& table = BuiltInProfiles();
+  EXPECT_EQ(table.languages(), (std::vector<std::string>{"ar", "de", "el", "en", "es", "fr",
+                                                          "hy", "it", "ka", "ru", "zh"}));
+  struct Row {
+    std::string_view want, text;
+  };
+  const Row rows[] = {
+      {"??", ""},
+      {"??", "123 !! 456"},
+      {"ar", "يولد جميع الناس أحرارًا متساوين في الكرامة والحقوق"},
+      {"de", "Alle Menschen sind frei und gleich an Würde und Rechten geboren"},
+      {"el", "Όλοι οι άνθρωποι γεννιούνται ελεύθεροι και ίσοι στην αξιοπρέπεια"},
+      {"en", "All human beings are born free and equal in dignity and rights"},
+      {"es", "Todos los seres humanos nacen libres e iguales en dignidad y derechos"},
+      {"fr", "Tous les êtres humains naissent libres et égaux en dignité et en droits"},
+      {"hy", "Բոլոր մարդիկ ծնվում են ազատ ու հավասար իրենց արժանապատվությամբ"},
+      {"it", "Tutti gli esseri umani nascono liberi ed eguali in dignità e diritti"},
+      {"ka", "ყველა ადამიანი იბადება თავისუფალი და თანასწორი თავისი ღირსებითა და უფლებებით"},
+      {"ru", "Все люди рождаются свободными и равными в своём достоинстве и правах"},
+      {"zh", "人人生而自由,在尊严和权利上一律平等"},
+      {"zh", "的"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(Detect(row.text), row.want) << row.text;
+    StringSource source(row.text);
+    EXPECT_EQ(Detect(source), row.want) << row.text;
+  }
+}
+
+TEST(Detect, ChineseProfileStartsWithHanCharacters) {
+  const ProfileTable& table = BuiltInProfiles();
+  for (std::string_view han : {"的", "在", "一", "是", "人"}) {
+    CodeMap codes;
+    TrgmMap(han, codes);
+    ASSERT_EQ(codes.size(), 1u);
+    codes.ForEach([&](std::uint64_t code, std::uint64_t) {
+      EXPECT_EQ(table.Languages(code), "zh") << han;
+    });
+  }
+}
+
+}  // namespace
+}  // namespace lexora::lang

@@ -1,0 +1,127 @@
+#include "word/stem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/res/gzip_fixture.h"
+
+namespace lexora::word::stem {
+namespace {
+
+struct Row {
+  std::string_view fixed;
+  std::string_view suffix;
+  std::string_view word;
+  std::string_view stems;  // ProcessToString
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << "«" << r.word << "»"; }
+
+class ProcessToStringTest : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ProcessToStringTest, Stems) {
+  const Row& row = GetParam();
+  const Store fixed = Store::Build(row.fixed);
+  const Store suffix = Store::Build(row.suffix);
+  const Processor p(fixed, suffix);
+  EXPECT_EQ(p.ProcessToString(row.word), row.stems)
+      << "fixed: " << row.fixed << "\nsuffix: " << row.suffix;
+}
+
+constexpr std::string_view kSuffixes = "ами _\nы _\nа _\nи _\nок ка\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ProcessToStringTest,
+    ::testing::Values(
+        // Fixed words.
+        Row{"кот\n", "от _\n", "кот", "кот"}, Row{"", "от _\n", "кот", "к"},
+        Row{"окна окно\nокна око\n", "", "окна", "окно|око"},
+        Row{"окна окно око окно\n", "", "окна", "окно|око"},
+        Row{"Окна ОКНО\n", "", "окна", "окно"}, Row{"Окна ОКНО\n", "", "Окна", "Окна"},
+        Row{"кот\r\n\r\n  \n", "", "кот", "кот"},
+        // Numbers come back unchanged, even with a suffix entry.
+        Row{"", "5 _\n", "12.5", "12.5"}, Row{"", "3 _\n", "-3", "-3"},
+        Row{"", "5 _\n", "1e5", "1e5"}, Row{"", "00 x\n", "1e400", "1e4x"},
+        Row{"", "", "0x1p-2", "0x1p-2"}, Row{"", "", "inf", "inf"},
+        Row{"", "", "1_000", "1_000"},
+        // Hyphens: left stems slowest, each part split again.
+        Row{"северо север северн\nзапад запад западн\n", "", "северо-запад",
+            "север-запад|север-западн|северн-запад|северн-западн"},
+        Row{"б б1 б2\nв в1 в2\n", "", "а-б-в", "а-б1-в1|а-б1-в2|а-б2-в1|а-б2-в2"},
+        Row{"", kSuffixes, "столами-столы", "стол-стол"},
+        Row{"", "", "-", "-"}, Row{"", "", "a-", "a-"}, Row{"", "", "--", "--"},
+        Row{"x y z\n", "", "x-x", "y-y|y-z|z-y|z-z"},
+        // Suffixes: longest tail first, whole word included, no empty tail.
+        Row{"", kSuffixes, "столами", "стол"}, Row{"", kSuffixes, "столы", "стол"},
+        Row{"", "ами _\nми x\n", "столами", "стол"},
+        Row{"", "и y\nами _\n", "столами", "стол"},
+        Row{"", "мы _\n", "мы", ""}, Row{"", "ок ка ки ка\n", "кружок", "кружка|кружки"},
+        Row{"", "а а\n", "кошка", "кошка"}, Row{"", "", "кошка", "кошка"},
+        Row{"", "Ами _\n", "столАМИ", "столАМИ"}, Row{"", kSuffixes, "", ""},
+        Row{"", "\xb0 x\n", "\xd0\xb0", "\xd0\xb0"},  // tails start at characters only
+        Row{"", "\xff _\n", "кот\xff", "кот"}));
+
+TEST(ProcessTest, EachStemOnceInOrder) {
+  const Store fixed = Store::Build("");
+  const Store suffix = Store::Build("ок ка ки ка ки\n");
+  const Processor p(fixed, suffix);
+  std::vector<std::string> got;
+  p.Process("кружок", [&](std::string_view s) { got.emplace_back(s); });
+  EXPECT_EQ(got, (std::vector<std::string>{"кружка", "кружки"}));
+}
+
+// Long hyphen chains and many stems per part stay bounded.
+TEST(ProcessTest, HostileWordsStayBounded) {
+  const Store fixed = Store::Build("окна окно око\n");
+  const Store suffix = Store::Build("а _\n");
+  const Processor p(fixed, suffix);
+  std::string chain = "окна";
+  for (int i = 0; i < 40; ++i) chain += "-окна";
+  std::size_t n = 0;
+  p.Process(chain, [&](std::string_view) { ++n; });
+  EXPECT_EQ(n, Processor::kMaxStems);
+  std::string dashes(100000, '-');
+  EXPECT_EQ(p.ProcessToString(dashes), dashes);
+  const std::string long_word(1 << 20, 'x');
+  EXPECT_EQ(p.ProcessToString(long_word + "а"), long_word);
+}
+
+// The stemmer may be called again from inside its own callback.
+TEST(ProcessTest, ReentrantCallbacks) {
+  const Store fixed = Store::Build("окна окно око\n");
+  const Store suffix = Store::Build("");
+  const Processor p(fixed, suffix);
+  std::string out;
+  p.Process("окна-окна", [&](std::string_view s) { out += p.ProcessToString(s) + ";"; });
+  EXPECT_EQ(out, "окно-окно;окно-око;око-окно;око-око;");
+}
+
+TEST(StoreTest, GetSplitsEntries) {
+  const Store store = Store::Build("Окна окно\nокна ОКО окно\nкот\n\n");
+  const auto v = store.Get("окна");
+  ASSERT_EQ(v.size(), 2u);
+  EXPECT_EQ(v[0], "окно");
+  EXPECT_EQ(v[1], "око");
+  EXPECT_EQ(store.Get("кот").size(), 1u);
+  EXPECT_TRUE(store.Get("окно").empty());  // a value is no key
+  EXPECT_TRUE(store.Get("").empty());
+  EXPECT_EQ(store.size(), 2u);
+}
+
+TEST(StemLoadTest, FirstErrorAndUntouchedStores) {
+  Store fixed = Store::Build("кот\n");
+  Store suffix = Store::Build("ы _\n");
+  const auto good = testing::Gzip("окна окно\n");
+  EXPECT_TRUE(Load({}, good, fixed, suffix));
+  EXPECT_TRUE(Load(good, {}, fixed, suffix));
+  EXPECT_EQ(fixed.Get("кот").size(), 1u);
+  ASSERT_FALSE(Load(good, testing::Gzip("ами _"), fixed, suffix));
+  EXPECT_TRUE(fixed.Get("кот").empty());
+  EXPECT_EQ(Processor(fixed, suffix).ProcessToString("окна"), "окно");
+  EXPECT_EQ(Processor(fixed, suffix).ProcessToString("столами"), "стол");
+}
+
+}  // namespace
+}  // namespace lexora::word::stem

@@ -1,0 +1,192 @@
+#ifndef LEXORA_TEXT_HTML_TOKENIZER_H_
+#define LEXORA_TEXT_HTML_TOKENIZER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+namespace lexora::text {
+
+// Reads up to `size` bytes into `buffer`; returns how many it read, 0 at the
+// end of the input (a read error counts as the end).
+using HtmlReader = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+enum class HtmlTokenKind : std::uint8_t {
+  kText,            // character data, references decoded
+  kStartTag,        // name and attributes
+  kEndTag,          // name only
+  kSelfClosingTag,  // a start tag written "<name ... />"
+  kComment,         // comment text
+  kDoctype,         // see HtmlDoctype
+  kEnd,             // the input is exhausted; returned from then on
+};
+
+// The states a tokenizer may start in; the content model of an element
+// whose start tag came before the text being tokenized.
+enum class HtmlContent : std::uint8_t {
+  kData,
+  kRcdata,
+  kRawtext,
+  kScriptData,
+  kPlaintext,
+  kCdataSection,
+};
+
+struct HtmlAttribute {
+  std::string_view name;   // ASCII lower case
+  std::string_view value;  // character references decoded
+};
+
+struct HtmlDoctype {
+  std::optional<std::string_view> name;  // ASCII lower case
+  std::optional<std::string_view> public_id;
+  std::optional<std::string_view> system_id;
+  bool force_quirks = false;
+};
+
+struct HtmlTokenizerOptions {
+  // After the start tag of "title" and "textarea" the text is read as
+  // RCDATA, after "style", "xmp", "iframe", "noembed", "noframes" and
+  // "noscript" as raw text, after "script" as script data and after
+  // "plaintext" as plain text to the end, the way a document parser would
+  // switch. A self-closing start tag ("<script/>") does not switch.
+  // Off, the tokenizer stays in the data state (the tokenizer alone).
+  bool switch_content = true;
+  // Keep the text of comments. Off, comments are still tokenized and
+  // returned, with empty text, and cost no memory.
+  bool keep_comments = true;
+};
+
+// A streaming HTML tokenizer: the tokenization rules of the HTML standard,
+// without tree construction and without reporting parse errors.
+//
+// Input is read in chunks through an HtmlReader and preprocessed the
+// standard way: decoded as UTF-8 with every ill-formed sequence replaced by
+// U+FFFD (so all output is well-formed UTF-8), CR LF and lone CR turned
+// into LF. Memory use is bounded by the largest token kept, not by the
+// document: a long run of text is returned as several kText tokens, each
+// at most about kMaxTextPiece bytes and cut between characters; adjacent
+// kText tokens (no other token between them) belong to one run of text.
+//
+// Not thread-safe; one tokenizer per document. Views returned by the
+// accessors stay valid until the next call of Next().
+class HtmlTokenizer {
+ public:
+  static constexpr std::size_t kMaxTextPiece = 64 * 1024;
+
+  explicit HtmlTokenizer(HtmlReader read, HtmlTokenizerOptions options = {});
+  // Tokenizes `document`, which must outlive the tokenizer.
+  explicit HtmlTokenizer(std::string_view document, HtmlTokenizerOptions options = {});
+  explicit HtmlTokenizer(const char* document, HtmlTokenizerOptions options = {})
+      : HtmlTokenizer(std::string_view(document), options) {}
+  // A temporary would be gone before the first read.
+  explicit HtmlTokenizer(std::string&& document, HtmlTokenizerOptions options = {}) = delete;
+  // Reads `in` (kept by reference) until its end or first failure.
+  explicit HtmlTokenizer(std::istream& in, HtmlTokenizerOptions options = {});
+  ~HtmlTokenizer();
+
+  HtmlTokenizer(const HtmlTokenizer&) = delete;
+  HtmlTokenizer& operator=(const HtmlTokenizer&) = delete;
+
+  // Before the first Next(): the state to start in, and the name of the
+  // start tag taken as the last one emitted (an end tag of that name ends
+  // RCDATA, raw text and script data).
+  void SetContent(HtmlContent content);
+  void SetLastStartTag(std::string_view name);
+
+  HtmlTokenKind Next();
+
+  // kText: the text; kComment: the comment.
+  std::string_view Text() const;
+  // kStartTag, kEndTag, kSelfClosingTag; empty for other tokens.
+  std::string_view TagName() const { return IsTag() ? std::string_view(tag_name_) : ""; }
+  // kStartTag, kSelfClosingTag: the attributes in document order, the
+  // later ones of a repeated name dropped. Empty for other tokens.
+  std::span<const HtmlAttribute> Attributes() const {
+    return IsTag() ? std::span<const HtmlAttribute>(attributes_) : std::span<const HtmlAttribute>();
+  }
+  // kDoctype.
+  HtmlDoctype Doctype() const;
+
+ private:
+  enum class State : std::uint8_t;
+  struct AttrSpan {
+    std::uint32_t name_at, name_len, value_at, value_len;
+  };
+
+  bool IsTag() const {
+    return returned_ == HtmlTokenKind::kStartTag || returned_ == HtmlTokenKind::kEndTag ||
+           returned_ == HtmlTokenKind::kSelfClosingTag;
+  }
+  bool Fill();
+  bool Ensure(std::size_t n);
+  void Decode(const unsigned char* s, std::size_t n, bool at_end);
+  HtmlTokenKind Run();
+  HtmlTokenKind Deliver(HtmlTokenKind kind);
+  std::optional<HtmlTokenKind> AtEnd();
+
+  void StartTag(bool end);
+  void StartAttribute();
+  void EndAttributeName();
+  void FinishAttribute();
+  bool Appropriate() const;
+  HtmlTokenKind EmitTag();
+  void StartComment(std::string_view text);
+  void AddComment(std::string_view s) {
+    if (options_.keep_comments) comment_.append(s);
+  }
+  void AddComment(char c) {
+    if (options_.keep_comments) comment_.push_back(c);
+  }
+  void NewDoctype();
+  void CharacterReference(bool in_attribute);
+
+  HtmlReader read_;
+  HtmlTokenizerOptions options_;
+  // Decoded input: bytes [pos_, end_) of in_ are not yet consumed.
+  std::string in_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::unique_ptr<char[]> raw_;
+  std::size_t carry_ = 0;  // bytes of an unfinished UTF-8 sequence at raw_ + 4 - carry_
+  bool input_done_ = false;
+  bool after_cr_ = false;
+
+  State state_;
+  State return_state_;  // of a character reference
+  bool done_ = false;
+  std::optional<HtmlTokenKind> pending_;  // a token held back behind text
+  HtmlTokenKind returned_ = HtmlTokenKind::kEnd;
+
+  std::string text_;
+  std::string out_text_;
+  std::string temp_;
+  std::string last_start_tag_;
+
+  bool end_tag_ = false;
+  bool self_closing_ = false;
+  std::string tag_name_;
+  std::string attr_buf_;
+  std::vector<AttrSpan> attr_spans_;
+  bool attr_open_ = false;
+  bool attr_dropped_ = false;
+  std::unordered_set<std::string> attr_names_;  // once a tag has many attributes
+  std::vector<HtmlAttribute> attributes_;
+
+  std::string comment_;
+  std::string doctype_name_, public_id_, system_id_;
+  bool has_doctype_name_ = false, has_public_id_ = false, has_system_id_ = false;
+  bool force_quirks_ = false;
+};
+
+}  // namespace lexora::text
+
+#endif  // LEXORA_TEXT_HTML_TOKENIZER_H_

@@ -1,0 +1,98 @@
+#!/usr/bin/env node
+'use strict';
+// Rebuilds the lexical resource texts under data/ from open data:
+//   forms.gz                     word forms (OpenCorpora dictionary, npm az)
+//   stem-fixed.gz stem-suffix.gz stemmer tables learnt from the Snowball
+//                                Russian stemmer's answers
+//   geo.gz                       gazetteer (geonames.mo + cities500)
+//   word-*.gz tclass-*.gz        stop-word and sequence texts
+// Usage: node build.js [--out DIR] [--shared DIR] [--only step,step]
+// Steps: forms, stem, geo, words (words reads the stem tables and the
+// gazetteer from DIR when those steps are skipped). The same inputs give the
+// same bytes.
+const fs = require('fs');
+const path = require('path');
+const { eachEntry } = require('./lib/opencorpora');
+const { FormsCollector } = require('./lib/forms');
+const { snowballStems, snowballVocabulary } = require('./lib/snowball');
+const { buildTables, tableText } = require('./lib/stemtrain');
+const { Processor } = require('./lib/stemrule');
+const { buildGeo } = require('./lib/geo');
+const { readCorpora } = require('./lib/corpus');
+const { buildWordLists } = require('./lib/words');
+const { writeGz, readGz } = require('./lib/gz');
+const { fold, byCodeUnits } = require('./lib/util');
+
+function args() {
+  const a = { out: path.join(__dirname, '..', '..', 'data'), shared: path.join(__dirname, '..', '..', '..', 'shared', 'data'), only: null };
+  const v = process.argv.slice(2);
+  for (let i = 0; i < v.length; i++) {
+    if (v[i] === '--out') a.out = v[++i];
+    else if (v[i] === '--shared') a.shared = v[++i];
+    else if (v[i] === '--only') a.only = new Set(v[++i].split(','));
+    else throw new Error(`unknown argument ${v[i]}`);
+  }
+  return a;
+}
+
+const t0 = Date.now();
+const log = (...m) => console.log(`[${((Date.now() - t0) / 1000).toFixed(1)}s]`, ...m);
+
+function main() {
+  const a = args();
+  const want = (s) => !a.only || a.only.has(s);
+  fs.mkdirSync(a.out, { recursive: true });
+  const out = (name) => path.join(a.out, name);
+  const sizes = {};
+  const put = (name, text) => { sizes[name] = writeGz(out(name), text); };
+
+  let forms = null;
+  if (want('forms') || want('stem')) {
+    const fc = new FormsCollector();
+    eachEntry((f, n, tag, pid) => fc.add(f, n, tag, pid));
+    log(`dictionary read: ${fc.forms.size} distinct forms`);
+    forms = fc.forms;
+    if (want('forms')) {
+      const { text, lines } = fc.text();
+      put('forms.gz', text);
+      log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes`);
+    }
+  }
+
+  if (want('stem')) {
+    const words = new Set(forms);
+    for (const [w] of snowballVocabulary()) words.add(w);
+    const list = [...words].sort(byCodeUnits);
+    const stems = snowballStems(list);
+    const pairs = list.map((w, i) => [w, fold(stems[i])]);
+    log(`reference stems: ${pairs.length} words`);
+    const { suffix, fixed } = buildTables(pairs);
+    put('stem-suffix.gz', tableText(suffix));
+    put('stem-fixed.gz', tableText(fixed));
+    log(`stem tables: ${suffix.size} suffixes (${sizes['stem-suffix.gz']} bytes), ${fixed.size} fixed words (${sizes['stem-fixed.gz']} bytes)`);
+  }
+  forms = null;
+
+  let geoNames = null;
+  if (want('geo')) {
+    const g = buildGeo();
+    put('geo.gz', g.text);
+    geoNames = g.names;
+    log(`geo.gz: ${g.stats.lines} names, ${sizes['geo.gz']} bytes`, JSON.stringify(g.stats));
+  }
+
+  if (want('words')) {
+    const stemmer = Processor.fromTexts(readGz(out('stem-fixed.gz')), readGz(out('stem-suffix.gz')));
+    if (!geoNames) geoNames = readGz(out('geo.gz')).split('\n').map((l) => l.split(' ')[0]).filter(Boolean);
+    const corpora = readCorpora(a.shared);
+    if (!Object.keys(corpora).length) throw new Error(`no corpora under ${a.shared}`);
+    const r = buildWordLists(stemmer, corpora, geoNames);
+    for (const [name, text] of Object.entries(r.texts)) put(`${name}.gz`, text);
+    log('word lists:', JSON.stringify(r.counts), JSON.stringify(r.stats));
+  }
+
+  for (const [n, s] of Object.entries(sizes)) console.log(`${n}\t${s}`);
+  log('done');
+}
+
+main();

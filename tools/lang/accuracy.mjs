@@ -1,0 +1,97 @@
+// Measures language detection on the held-out and evaluation-only sentences
+// written by extract.mjs: the share of sentences (10 to 40 words) that the
+// service's Detect labels correctly, per language and per source, beside the
+// npm package franc limited to the same eleven languages, on the same
+// sentences in the same run.
+//
+//   node tools/lang/accuracy.mjs [--tool build/tools/lang/lang_detect_tool] [OUT]
+//
+// Prints a table; --errors N also prints up to N misdetected sentences per
+// language. Exits 1 when some language is below 99% or not above franc.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { franc } from 'franc';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.resolve(here, '../..');
+const LANGS = ['ar', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'ru', 'zh'];
+const ISO6393 = {
+  ar: 'arb', de: 'deu', el: 'ell', en: 'eng', es: 'spa', fr: 'fra',
+  hy: 'hye', it: 'ita', ka: 'kat', ru: 'rus', zh: 'cmn',
+};
+const FROM_ISO = Object.fromEntries(Object.entries(ISO6393).map(([k, v]) => [v, k]));
+
+let tool = path.join(root, 'build/tools/lang/lang_detect_tool');
+let out = path.join(root, 'out/lang');
+let errors = 0;
+const args = process.argv.slice(2);
+for (let i = 0; i < args.length; i++) {
+  if (args[i] === '--tool') tool = path.resolve(args[++i]);
+  else if (args[i] === '--errors') errors = Number(args[++i]);
+  else out = path.resolve(args[i]);
+}
+
+const rows = [];
+for (const lang of LANGS) {
+  const file = path.join(out, 'text', `${lang}.eval.tsv`);
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    if (!line) continue;
+    const tab = line.indexOf('\t');
+    rows.push({ lang, source: line.slice(0, tab), text: line.slice(tab + 1) });
+  }
+}
+
+const input = rows.map((r) => r.text).join('\n') + '\n';
+let t0 = process.hrtime.bigint();
+const res = spawnSync(tool, [], { input, maxBuffer: 1 << 28 });
+const detectSec = Number(process.hrtime.bigint() - t0) / 1e9;
+if (res.status !== 0) {
+  console.error(`${tool} failed: ${res.stderr}`);
+  process.exit(2);
+}
+const ours = res.stdout.toString().split('\n');
+
+const only = Object.values(ISO6393);
+t0 = process.hrtime.bigint();
+const theirs = rows.map((r) => FROM_ISO[franc(r.text, { only })] ?? 'und');
+const francSec = Number(process.hrtime.bigint() - t0) / 1e9;
+
+const stats = {};
+const bump = (key, r, i) => {
+  const s = (stats[key] ??= { n: 0, ours: 0, franc: 0 });
+  s.n++;
+  if (ours[i] === r.lang) s.ours++;
+  if (theirs[i] === r.lang) s.franc++;
+};
+rows.forEach((r, i) => {
+  bump(r.lang, r, i);
+  bump(`${r.lang} ${r.source.replace(/:held-out$/, ' (held out)')}`, r, i);
+});
+
+const pct = (a, n) => (n ? ((100 * a) / n).toFixed(2) : '-').padStart(7);
+console.log(`sentences: ${rows.length}, ${(Buffer.byteLength(input) / 1e6).toFixed(1)} MB`);
+console.log('language / source                         sentences   Detect    franc');
+let ok = true;
+for (const lang of LANGS) {
+  const s = stats[lang];
+  console.log(`${lang.padEnd(42)}${String(s.n).padStart(9)}${pct(s.ours, s.n)}%${pct(s.franc, s.n)}%`);
+  for (const key of Object.keys(stats).sort()) {
+    if (key.startsWith(`${lang} `)) {
+      const t = stats[key];
+      console.log(`  ${key.slice(3).padEnd(40)}${String(t.n).padStart(9)}${pct(t.ours, t.n)}%${pct(t.franc, t.n)}%`);
+    }
+  }
+  if (s.ours * 100 < s.n * 99 || s.ours <= s.franc) ok = false;
+}
+console.log(`time: Detect (tool process, incl. start-up) ${detectSec.toFixed(2)} s, franc ${francSec.toFixed(2)} s`);
+
+if (errors > 0) {
+  for (const lang of LANGS) {
+    const bad = rows.map((r, i) => [r, ours[i]]).filter(([r, o]) => r.lang === lang && o !== lang).slice(0, errors);
+    for (const [r, o] of bad) console.log(`${lang}->${o}\t${r.source}\t${r.text}`);
+  }
+}
+process.exit(ok ? 0 : 1);

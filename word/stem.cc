@@ -1,0 +1,182 @@
+#include "word/stem.h"
+
+#include <memory>
+#include <vector>
+
+#include "res/gzip.h"
+#include "res/lines.h"
+#include "word/internal.h"
+#include "word/number.h"
+
+namespace lexora::word::stem {
+namespace {
+
+// The scratch lists: a per-thread stack of string lists. A call borrows the
+// next free list and gives it back when it ends; nested and re-entrant calls
+// take deeper ones. Lists and their strings keep their capacity, so a warm
+// thread stems without allocating for its lists. Nothing is shared between
+// threads, so no lock is needed.
+struct ScratchList {
+  std::vector<std::string> items;
+  std::size_t used = 0;
+
+  bool Contains(std::string_view s) const {
+    for (std::size_t i = 0; i < used; ++i) {
+      if (items[i] == s) return true;
+    }
+    return false;
+  }
+  std::string_view Append(std::string_view s) {
+    if (used == items.size()) items.emplace_back();
+    items[used].assign(s);
+    return items[used++];
+  }
+};
+
+class ScratchPool {
+ public:
+  ScratchList& Borrow() {
+    if (depth_ == lists_.size()) {
+      lists_.push_back(std::make_unique<ScratchList>());
+      lists_.back()->items.reserve(16);
+    }
+    ScratchList& list = *lists_[depth_++];
+    list.used = 0;
+    return list;
+  }
+  void Return() { --depth_; }
+
+ private:
+  std::vector<std::unique_ptr<ScratchList>> lists_;  // stable addresses
+  std::size_t depth_ = 0;
+};
+
+thread_local ScratchPool tls_pool;
+
+class Borrowed {
+ public:
+  Borrowed() : list_(tls_pool.Borrow()) {}
+  ~Borrowed() { tls_pool.Return(); }
+  Borrowed(const Borrowed&) = delete;
+  Borrowed& operator=(const Borrowed&) = delete;
+  ScratchList& operator*() const { return list_; }
+  ScratchList* operator->() const { return &list_; }
+
+ private:
+  ScratchList& list_;
+};
+
+}  // namespace
+
+Store Store::Build(std::string_view text) {
+  ListIndex::Builder builder(std::min<std::size_t>(131072, text.size() / 4 + 16));
+  std::string lower;
+  std::vector<std::string_view> fields;
+  res::ForEachLine(text, [&](std::string_view line) {
+    res::SplitFields(res::LowerLine(line, lower), fields);
+    if (fields.empty()) return;
+    if (fields.size() == 1) {
+      builder.Add(fields[0], fields[0]);
+      return;
+    }
+    for (std::size_t i = 1; i < fields.size(); ++i) builder.Add(fields[0], fields[i]);
+  });
+  Store store;
+  store.index_ = std::move(builder).Finish();
+  return store;
+}
+
+// visit returns false to stop; Run returns false when stopped (by visit or
+// because this call's list is full).
+bool Processor::Run(std::string_view word, FunctionRef<bool(std::string_view)> visit,
+                    int splits) const {
+  Borrowed seen;
+  const auto hand_out = [&](std::string_view stem) {
+    if (seen->Contains(stem)) return true;
+    if (!visit(seen->Append(stem))) return false;
+    return seen->used < kMaxStems;
+  };
+
+  if (const ListIndex::Values fixed = fixed_->Get(word); !fixed.empty()) {
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+      if (!hand_out(fixed[i])) return false;
+    }
+    return true;
+  }
+  if (ParseFloatLiteral(word)) return hand_out(word);
+
+  if (const std::size_t hyphen = word.find('-');
+      hyphen != std::string_view::npos && splits < kMaxHyphenSplits) {
+    const std::string_view left = word.substr(0, hyphen);
+    const std::string_view right = word.substr(hyphen + 1);
+    std::string joined;
+    return Run(
+        left,
+        [&](std::string_view l) {
+          return Run(
+              right,
+              [&](std::string_view r) {
+                joined.assign(l);
+                joined += '-';
+                joined += r;
+                return hand_out(joined);
+              },
+              splits + 1);
+        },
+        splits + 1);
+  }
+
+  for (std::size_t i = 0; i < word.size(); i += res::CharLength(word, i)) {
+    const ListIndex::Values values = suffix_->Get(word.substr(i));
+    if (values.empty()) continue;
+    std::string stem;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      stem.assign(word.substr(0, i));
+      if (values[k] != "_") stem += values[k];
+      if (!hand_out(stem)) return false;
+    }
+    return true;
+  }
+  return hand_out(word);
+}
+
+void Processor::Process(std::string_view word, StemVisitor visit) const {
+  Run(
+      word,
+      [&](std::string_view stem) {
+        visit(stem);
+        return true;
+      },
+      0);
+}
+
+std::string Processor::ProcessToString(std::string_view word) const {
+  Borrowed stems;
+  Process(word, [&](std::string_view stem) { stems->Append(stem); });
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < stems->used; ++i) bytes += stems->items[i].size() + 1;
+  std::string out;
+  out.reserve(bytes);
+  for (std::size_t i = 0; i < stems->used; ++i) {
+    if (i > 0) out += '|';
+    out += stems->items[i];
+  }
+  return out;
+}
+
+std::error_code Load(std::span<const unsigned char> fixed_gz,
+                     std::span<const unsigned char> suffix_gz, Store& fixed, Store& suffix) {
+  res::Prepared fixed_text = res::PrepareData(fixed_gz);
+  if (fixed_text.error) return fixed_text.error;
+  res::Prepared suffix_text = res::PrepareData(suffix_gz);
+  if (suffix_text.error) return suffix_text.error;
+  fixed = Store::Build(fixed_text.text);
+  suffix = Store::Build(suffix_text.text);
+  return {};
+}
+
+Processor NewProcessor() {
+  return Processor(internal::ModuleFixedStems(), internal::ModuleSuffixes());
+}
+
+}  // namespace lexora::word::stem

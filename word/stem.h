@@ -1,0 +1,102 @@
+#ifndef LEXORA_WORD_STEM_H_
+#define LEXORA_WORD_STEM_H_
+
+// The stemmer: reduces a word to one or more stems by table lookup.
+//
+// Two stores, read from texts whose lines are lower-cased and split into
+// fields: a line "w" makes w its own entry; "k v1 v2 ..." adds v1, v2, ... to
+// k's entry (repeats dropped, first-added order kept).
+//  - fixed store: a word's stems (a one-field line protects a word from
+//    suffix stripping);
+//  - suffix store: a word tail and its replacements, "_" meaning "remove the
+//    tail, add nothing".
+//
+// Process(word) hands out each distinct stem once, by the first rule that
+// applies (the word itself is not lower-cased; lookups are exact):
+//  1. the word has a fixed entry: its values;
+//  2. the word is a floating-point literal (see word/number.h): the word;
+//  3. the word holds "-": split at the first "-"; for each stem l of the left
+//     part (slowest) and each stem r of the right part, "l-r". The right
+//     part is split again at its hyphens, at most kMaxHyphenSplits times in
+//     all (the part after the last split keeps its hyphens);
+//  4. the longest tail of the word (the whole word first, never the empty
+//     tail) with a suffix entry: the head before it plus each value;
+//  5. otherwise the word.
+// At most kMaxStems stems are handed out per word (the hyphen rule multiplies
+// the stems of the parts; this bounds time and memory on hostile input).
+//
+// Thread safety: stores are only read after they are built. Process and
+// ProcessToString may run on any number of threads at once without locks;
+// their scratch lists come from a per-thread pool (borrowed and returned in
+// LIFO order, so callbacks may call the stemmer again).
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "word/function_ref.h"
+#include "word/string_table.h"
+
+namespace lexora::word::stem {
+
+class Store {
+ public:
+  Store() = default;
+
+  // Builds a store from the decompressed text. Never fails.
+  static Store Build(std::string_view text);
+
+  // The values of key, in order; empty when the key is unknown (an unknown
+  // form). Views are valid while the store lives.
+  ListIndex::Values Get(std::string_view key) const { return index_.Find(key); }
+
+  std::size_t size() const { return index_.keys(); }
+
+ private:
+  ListIndex index_;
+};
+
+// Receives one stem; the view is valid only during the call.
+using StemVisitor = FunctionRef<void(std::string_view stem)>;
+
+class Processor {
+ public:
+  static constexpr int kMaxHyphenSplits = 16;
+  static constexpr std::size_t kMaxStems = 256;
+
+  // The stores must outlive the processor.
+  Processor(const Store& fixed, const Store& suffix) : fixed_(&fixed), suffix_(&suffix) {}
+
+  // Calls visit once per distinct stem of word, in rule order.
+  void Process(std::string_view word, StemVisitor visit) const;
+
+  // The stems of word joined with "|" ("" only when the one stem is empty).
+  std::string ProcessToString(std::string_view word) const;
+
+ private:
+  bool Run(std::string_view word, FunctionRef<bool(std::string_view)> visit, int splits) const;
+
+  const Store* fixed_;
+  const Store* suffix_;
+};
+
+// Builds both stores from their gzip streams: decompresses fixed then suffix,
+// returning the first error (out untouched), then parses.
+[[nodiscard]] std::error_code Load(std::span<const unsigned char> fixed_gz,
+                                   std::span<const unsigned char> suffix_gz, Store& fixed,
+                                   Store& suffix);
+
+// Loads the embedded "/stem/fixed" and "/stem/suffix" texts into the
+// module-level stores and releases the embedded bytes. On error the stores are
+// left as they were. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+// A processor over the module-level stores (empty before Init: every word
+// then goes through the number, hyphen and plain rules only).
+Processor NewProcessor();
+
+}  // namespace lexora::word::stem
+
+#endif  // LEXORA_WORD_STEM_H_

@@ -1,0 +1,116 @@
+#ifndef LEXORA_WORD_STRING_TABLE_H_
+#define LEXORA_WORD_STRING_TABLE_H_
+
+// Flat, read-mostly containers behind the lexical stores.
+//
+// StringTable interns strings: every distinct string is stored once, one after
+// the other, in one arena; string n spans [offsets_[n], offsets_[n + 1]). An
+// open-addressing table (linear probing, power-of-two size, at most half full)
+// holds n + 1 per used slot and 0 for an empty one. Ids are dense, 0, 1, 2 ...
+// in the order the strings were first added.
+//
+// ListIndex maps a string to an ordered list of strings without duplicates
+// (first occurrence wins). Keys and values are interned in one StringTable; the
+// lists are runs of value ids in one array, run n being
+// [list_begin_[n], list_begin_[n + 1]). A string has an entry exactly when its
+// list is not empty (a value that is never a key has an empty list).
+//
+// Both are built on one thread and then only read: const member functions may
+// run on any number of threads at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace lexora::word {
+
+class StringTable {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  // expected: the number of strings to make room for up front.
+  explicit StringTable(std::size_t expected = 0);
+
+  // The id of s, added when new. Returns kNone only when the arena would pass
+  // 4 GiB (the string is then not stored).
+  std::uint32_t Intern(std::string_view s);
+
+  // The id of s, or kNone.
+  std::uint32_t Find(std::string_view s) const;
+
+  // The string with this id; valid while the table lives.
+  std::string_view At(std::uint32_t id) const {
+    return {arena_.data() + offsets_[id], offsets_[id + 1] - offsets_[id]};
+  }
+
+  std::size_t size() const { return offsets_.size() - 1; }
+
+  // The length of the longest string held. Find answers a longer string
+  // without hashing it, so lookups of hostile megabyte words stay cheap.
+  std::size_t max_length() const { return max_length_; }
+
+  // Bytes held, for measurements.
+  std::size_t MemoryBytes() const;
+
+  void ShrinkToFit();
+
+ private:
+  static std::size_t Hash(std::string_view s);
+  void Grow();
+
+  std::vector<char> arena_;
+  std::vector<std::uint32_t> offsets_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+  std::size_t max_length_ = 0;
+};
+
+class ListIndex {
+ public:
+  // The values of one key, in order; views valid while the index lives.
+  class Values {
+   public:
+    Values() = default;
+    Values(const StringTable* strings, std::span<const std::uint32_t> ids)
+        : strings_(strings), ids_(ids) {}
+    std::size_t size() const { return ids_.size(); }
+    bool empty() const { return ids_.empty(); }
+    std::string_view operator[](std::size_t i) const { return strings_->At(ids_[i]); }
+
+   private:
+    const StringTable* strings_ = nullptr;
+    std::span<const std::uint32_t> ids_;
+  };
+
+  // Collects (key, value) pairs in order, then builds the index.
+  class Builder {
+   public:
+    explicit Builder(std::size_t expected_strings = 0) : strings_(expected_strings) {}
+    void Add(std::string_view key, std::string_view value);
+    ListIndex Finish() &&;
+
+   private:
+    StringTable strings_;
+    std::vector<std::uint64_t> pairs_;  // key id << 32 | value id
+  };
+
+  ListIndex() = default;
+
+  // The entry of key; empty when there is none.
+  Values Find(std::string_view key) const;
+
+  std::size_t keys() const { return keys_; }
+  std::size_t MemoryBytes() const;
+
+ private:
+  StringTable strings_;
+  std::vector<std::uint32_t> list_begin_{0};
+  std::vector<std::uint32_t> values_;
+  std::size_t keys_ = 0;
+};
+
+}  // namespace lexora::word
+
+#endif  // LEXORA_WORD_STRING_TABLE_H_

@@ -1,0 +1,121 @@
+#ifndef LEXORA_WORD_WORD_SET_H_
+#define LEXORA_WORD_WORD_SET_H_
+
+// The stop-word and sequence lists that steer the classifiers, each twice:
+// the general lists (word::stop, word::sequence) and the sentiment lists
+// (word::tclass::stop, word::tclass::sequence), same rules, different texts.
+//
+// Texts: every line is lower-cased and split into fields; every field is one
+// entry; several per line, blank lines and repeats are fine.
+//  - stop list: built from two texts, then the built-in entries "0".."99",
+//    the one-letter strings a..z and а..я (not ё), and "". Check(s) is true
+//    when s is an entry or contains "@" or ":".
+//  - sequence list: one text, no built-in entries. Check(s) is true when s
+//    is an entry.
+// Entries compare byte for byte with the classifier's tokens (stems joined
+// with "|", words of an expression with "_").
+//
+// Thread safety: sets are only read after Init; Check may run on any number of
+// threads at once without locks. Storage handles are empty and free to copy.
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <system_error>
+
+#include "word/string_table.h"
+
+namespace lexora::word {
+
+// A word list as the classifier's token fetcher sees it.
+class Store {
+ public:
+  virtual ~Store() = default;
+  virtual bool Check(std::string_view s) const = 0;
+};
+
+// A set of strings.
+class WordSet {
+ public:
+  WordSet() = default;
+  explicit WordSet(std::size_t expected) : strings_(expected) {}
+  void Add(std::string_view s) { strings_.Intern(s); }
+  bool Contains(std::string_view s) const { return strings_.Find(s) != StringTable::kNone; }
+  std::size_t size() const { return strings_.size(); }
+
+ private:
+  StringTable strings_;
+};
+
+namespace stop {
+
+// Builds a stop set from decompressed texts, in order, plus the built-ins.
+WordSet ReadData(std::span<const std::string_view> texts);
+
+// The stop test on one set: listed, or containing "@" or ":".
+bool Check(const WordSet& set, std::string_view s);
+
+// Decompresses both gzip streams (first error returned, out untouched), then
+// builds the set.
+[[nodiscard]] std::error_code Load(std::span<const unsigned char> first_gz,
+                                   std::span<const unsigned char> second_gz, WordSet& out);
+
+// Loads the two embedded general "/words/stop" texts into the module-level
+// set and releases them. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+// The general stop list.
+class Storage final : public Store {
+ public:
+  bool Check(std::string_view s) const override;
+};
+
+}  // namespace stop
+
+namespace sequence {
+
+// Builds a sequence set from a decompressed text.
+WordSet ReadData(std::string_view text);
+
+[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, WordSet& out);
+
+// Loads the embedded general "/words/sequence" text. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+// The general sequence list.
+class Storage final : public Store {
+ public:
+  bool Check(std::string_view s) const override;
+};
+
+}  // namespace sequence
+
+// The sentiment classifier's lists.
+namespace tclass {
+namespace stop {
+
+// Loads the two embedded sentiment "/words/stop" texts. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+class Storage final : public Store {
+ public:
+  bool Check(std::string_view s) const override;
+};
+
+}  // namespace stop
+namespace sequence {
+
+// Loads the embedded sentiment "/words/sequence" text. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+class Storage final : public Store {
+ public:
+  bool Check(std::string_view s) const override;
+};
+
+}  // namespace sequence
+}  // namespace tclass
+
+}  // namespace lexora::word
+
+#endif  // LEXORA_WORD_WORD_SET_H_
