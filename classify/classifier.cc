@@ -2,13 +2,16 @@
 
 #include <utility>
 
+#include "classify/fetcher.h"
+
 namespace lexora::classify {
 
 // Room the token set starts with.
 constexpr std::size_t kTokenRoom = 20480;
 
-WordMapResult Classifier::wordMap(std::unique_ptr<TokenSource> source) const {
-  NewFetcherResult made = Fetcher::New(std::move(source), stemmer_, seq_, stop_);
+template <typename Input>
+WordMapResult Classifier::Collect(Input input) const {
+  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_);
   if (made.fetcher == nullptr) return {{}, std::move(made.error)};
   Fetcher& fetcher = *made.fetcher;
   WordMapResult result;
@@ -21,8 +24,17 @@ WordMapResult Classifier::wordMap(std::unique_ptr<TokenSource> source) const {
   return result;
 }
 
-ClassifyResult Classifier::Classify(std::unique_ptr<TokenSource> source) const {
-  WordMapResult words = wordMap(std::move(source));
+WordMapResult Classifier::wordMap(std::string_view text) const { return Collect(text); }
+WordMapResult Classifier::wordMap(text::Reader* reader) const { return Collect(reader); }
+
+ClassifyResult Classifier::Classify(std::string_view text) const {
+  WordMapResult words = wordMap(text);
+  if (!words.error.empty()) return {{}, std::move(words.error)};
+  return {Score(*model_, words.tokens), ""};
+}
+
+ClassifyResult Classifier::Classify(text::Reader* reader) const {
+  WordMapResult words = wordMap(reader);
   if (!words.error.empty()) return {{}, std::move(words.error)};
   return {Score(*model_, words.tokens), ""};
 }

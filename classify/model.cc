@@ -2,25 +2,11 @@
 
 #include <vector>
 
-#include "classify/fields.h"
+#include "res/gzip.h"
+#include "res/lines.h"
 
 namespace lexora::classify {
 namespace {
-
-// Calls fn(line) for every line of text; a line ends after "\n" (the "\n" is
-// left out), and a last line without "\n" counts too.
-template <typename Fn>
-void EachLine(std::string_view text, Fn&& fn) {
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    if (end == std::string_view::npos) {
-      fn(text);
-      return;
-    }
-    fn(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-}
 
 // Joins fields [from, to) with single spaces into out.
 void JoinFields(const std::vector<std::string_view>& fields, std::size_t from, std::size_t to,
@@ -39,9 +25,8 @@ CountMap loadCounterMap(std::string_view text) {
   map.reserve(kTableRoom);
   std::vector<std::string_view> fields;
   std::string key;
-  EachLine(text, [&](std::string_view line) {
-    fields.clear();
-    EachField(line, [&fields](std::string_view f) { fields.push_back(f); });
+  res::ForEachLine(text, [&](std::string_view line) {
+    res::SplitFields(line, fields);
     if (fields.size() < 2) return;
     JoinFields(fields, 0, fields.size() - 1, key);
     map.insert_or_assign(key, ParseCount(fields.back()));
@@ -54,9 +39,8 @@ PhraseMap loadPhrases(std::string_view text) {
   map.reserve(kTableRoom);
   std::vector<std::string_view> fields;
   std::string counts;
-  EachLine(text, [&](std::string_view line) {
-    fields.clear();
-    EachField(line, [&fields](std::string_view f) { fields.push_back(f); });
+  res::ForEachLine(text, [&](std::string_view line) {
+    res::SplitFields(line, fields);
     if (fields.size() < 2) return;
     JoinFields(fields, 1, fields.size(), counts);
     map.insert_or_assign(std::string(fields.front()), Counter(counts));
@@ -74,6 +58,21 @@ Model BuildModel(const ModelTexts& texts) {
   }
   model.phrases = loadPhrases(texts.phrases);
   return model;
+}
+
+std::error_code LoadModel(const ModelData& data, Model& out) {
+  res::Prepared texts[4];
+  const std::span<const unsigned char> streams[4] = {data.categories, data.documents, data.phrases,
+                                                     data.meta};
+  for (int i = 0; i < 4; ++i) {
+    texts[i] = res::PrepareData(streams[i]);
+    if (texts[i].error) return texts[i].error;
+  }
+  out = BuildModel({.categories = texts[0].text,
+                    .documents = texts[1].text,
+                    .phrases = texts[2].text,
+                    .meta = texts[3].text});
+  return {};
 }
 
 }  // namespace lexora::classify

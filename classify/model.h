@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 
 #include "classify/counter.h"
@@ -69,6 +71,20 @@ PhraseMap loadPhrases(std::string_view text);
 // loadCounterMap, the documents total from the meta row "documents_total"
 // (0 when missing), then the phrases. Never fails.
 Model BuildModel(const ModelTexts& texts);
+
+// The gzip streams of a model's four texts.
+struct ModelData {
+  std::span<const unsigned char> categories;
+  std::span<const unsigned char> documents;
+  std::span<const unsigned char> phrases;
+  std::span<const unsigned char> meta;
+};
+
+// Decompresses the categories, documents, phrases and meta texts, in this
+// order, returning the first error (out is then left as it was); otherwise
+// builds the model into out. Only a broken gzip header is an error: a stream
+// damaged further on gives the text up to the damage.
+[[nodiscard]] std::error_code LoadModel(const ModelData& data, Model& out);
 
 }  // namespace lexora::classify
 

@@ -10,9 +10,8 @@
 namespace lexora::classify {
 namespace {
 
+using testing::FixtureStemmer;
 using testing::SetStore;
-using testing::TableStemmer;
-using testing::WordSource;
 
 class ClassifierTest : public ::testing::Test {
  protected:
@@ -24,16 +23,16 @@ class ClassifierTest : public ::testing::Test {
                            .meta = "documents_total 30\n"})),
         seq_({"нью_йорк"}),
         stop_({"и"}, /*stop=*/true),
-        classifier_(model_, &stemmer_, &seq_, &stop_) {}
+        classifier_(model_, &seq_, &stop_, stemmer_.Processor()) {}
 
   std::map<std::string, double> Classify(std::string_view text) const {
-    ClassifyResult r = classifier_.Classify(std::make_unique<WordSource>(text));
+    ClassifyResult r = classifier_.Classify(text);
     EXPECT_EQ(r.error, "");
     return {r.weights.begin(), r.weights.end()};
   }
 
   Model model_;
-  TableStemmer stemmer_;
+  FixtureStemmer stemmer_;
   SetStore seq_;
   SetStore stop_;
   Classifier classifier_;
@@ -73,22 +72,22 @@ TEST_F(ClassifierTest, NoTokensGivesEmptyResult) {
 }
 
 TEST_F(ClassifierTest, WordMapHoldsDistinctNonStopTokens) {
-  WordMapResult r = classifier_.wordMap(std::make_unique<WordSource>("x и y x нью йорк"));
+  WordMapResult r = classifier_.wordMap("x и y x нью йорк");
   EXPECT_EQ(r.error, "");
   EXPECT_EQ(r.tokens, (TokenSet{"x", "y", "нью_йорк"}));
   // A word with ":" makes the stop list accept the join of the whole window,
   // so the words read ahead with it are dropped together.
-  r = classifier_.wordMap(std::make_unique<WordSource>("x y 10:30"));
+  r = classifier_.wordMap("x y 10:30");
   EXPECT_EQ(r.error, "");
   EXPECT_TRUE(r.tokens.empty());
 }
 
 TEST_F(ClassifierTest, FetcherErrorsArePassedOn) {
-  ClassifyResult r = classifier_.Classify(nullptr);
+  ClassifyResult r = classifier_.Classify(static_cast<text::Reader*>(nullptr));
   EXPECT_EQ(r.error, "invalid input");
   EXPECT_TRUE(r.weights.empty());
-  const Classifier noStop(model_, &stemmer_, &seq_, nullptr);
-  EXPECT_EQ(noStop.Classify(std::make_unique<WordSource>("x")).error, "invalid stop storage");
+  const Classifier noStop(model_, &seq_, nullptr, stemmer_.Processor());
+  EXPECT_EQ(noStop.Classify("x").error, "invalid stop storage");
 }
 
 TEST_F(ClassifierTest, Prior) { EXPECT_DOUBLE_EQ(classifier_.pCategory(), 0.1); }

@@ -16,14 +16,13 @@
 namespace lexora::classify {
 namespace {
 
+using testing::FixtureStemmer;
 using testing::SetStore;
-using testing::TableStemmer;
-using testing::WordSource;
 
 using Result = std::map<std::string, double>;
 
 Result ClassifyDoc(const Classifier& c, const std::string& text) {
-  ClassifyResult r = c.Classify(std::make_unique<WordSource>(text));
+  ClassifyResult r = c.Classify(text);
   return {r.weights.begin(), r.weights.end()};
 }
 
@@ -40,13 +39,13 @@ TEST(Concurrent, BothInstancesOnManyDocuments) {
                                                  "плох negative:5 positive:1\n"
                                                  "не_очень negative:3\n",
                                       .meta = "documents_total 2\n"});
-  const TableStemmer stemmer({{"хороший", "хорош"}, {"плохой", "плох"}, {"матча", "матч"}});
+  const FixtureStemmer stemmer("хороший хорош\nплохой плох\n", "а _\n");
   const SetStore topicSeq({"нью_йорк"});
   const SetStore topicStop({"и", "в"}, true);
   const SetStore moodSeq({"не_очень"});
   const SetStore moodStop({"и"}, true);
-  const Classifier nclass(topics, &stemmer, &topicSeq, &topicStop);
-  const Classifier tclass(sentiment, &stemmer, &moodSeq, &moodStop);
+  const Classifier nclass(topics, &topicSeq, &topicStop, stemmer.Processor());
+  const Classifier tclass(sentiment, &moodSeq, &moodStop, stemmer.Processor());
 
   const char* words[] = {"выбор",  "матча", "урожай", "нью", "йорк", "хороший",
                          "плохой", "не",    "очень",  "и",   "в",    "погода"};

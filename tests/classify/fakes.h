@@ -3,15 +3,15 @@
 
 // Small in-memory stand-ins shared by the classifier tests.
 
-#include <map>
+#include <zlib.h>
+
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "classify/fetcher.h"
 #include "classify/store.h"
+#include "word/stem.h"
 
 namespace lexora::classify::testing {
 
@@ -31,44 +31,35 @@ class SetStore final : public Store {
   bool stop_;
 };
 
-// Hands out the space-separated words of a text.
-class WordSource final : public TokenSource {
+// A stemmer over tables read from fixture texts (the formats of the
+// "/stem/fixed" and "/stem/suffix" texts).
+class FixtureStemmer {
  public:
-  explicit WordSource(std::string_view text, bool* closed = nullptr) : closed_(closed) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-      const std::size_t end = std::min(text.find(' ', i), text.size());
-      if (end > i) words_.emplace_back(text.substr(i, end - i));
-      i = end + 1;
-    }
-  }
-  std::optional<std::string_view> Token() override {
-    if (next_ == words_.size()) return std::nullopt;
-    return words_[next_++];
-  }
-  void Close() override {
-    if (closed_ != nullptr) *closed_ = true;
-  }
+  explicit FixtureStemmer(std::string_view fixed = "", std::string_view suffix = "")
+      : fixed_(word::stem::Store::Build(fixed)), suffix_(word::stem::Store::Build(suffix)) {}
+  FixtureStemmer(const FixtureStemmer&) = delete;
+  FixtureStemmer& operator=(const FixtureStemmer&) = delete;
+  word::stem::Processor Processor() const { return {fixed_, suffix_}; }
 
  private:
-  std::vector<std::string> words_;
-  std::size_t next_ = 0;
-  bool* closed_;
+  word::stem::Store fixed_;
+  word::stem::Store suffix_;
 };
 
-// Stems by table; a word not in the table is its own stem.
-class TableStemmer final : public Stemmer {
- public:
-  explicit TableStemmer(std::map<std::string, std::string, std::less<>> stems = {})
-      : stems_(std::move(stems)) {}
-  std::string ProcessToString(std::string_view word) const override {
-    const auto it = stems_.find(word);
-    return it == stems_.end() ? std::string(word) : it->second;
-  }
-
- private:
-  std::map<std::string, std::string, std::less<>> stems_;
-};
+// The text as one gzip member.
+inline std::string Gzip(std::string_view text) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
 
 }  // namespace lexora::classify::testing
 

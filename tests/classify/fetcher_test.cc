@@ -5,18 +5,20 @@
 #include <string>
 
 #include "tests/classify/fakes.h"
+#include "text/reader.h"
+#include "text/tokenizer.h"
 
 namespace lexora::classify {
 namespace {
 
+using testing::FixtureStemmer;
+using testing::Gzip;
 using testing::SetStore;
-using testing::TableStemmer;
-using testing::WordSource;
 
 // The fetcher's tokens of a text, joined with "|" for one-line comparison.
 std::string Dump(std::string_view text, const Store& seq, const Store& stop,
-                 const TableStemmer& stemmer = TableStemmer()) {
-  NewFetcherResult made = Fetcher::New(std::make_unique<WordSource>(text), &stemmer, &seq, &stop);
+                 const FixtureStemmer& stemmer = FixtureStemmer()) {
+  NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor());
   if (made.fetcher == nullptr) return "error: " + made.error;
   std::string out;
   while (const auto token = made.fetcher->Token()) {
@@ -30,7 +32,7 @@ std::string Dump(std::string_view text, const Store& seq, const Store& stop,
 
 TEST(Fetcher, NewChecksArgumentsInOrder) {
   const SetStore list({});
-  const TableStemmer stemmer;
+  const FixtureStemmer stemmer;
   const struct {
     bool source, seq, stop;
     std::string want;
@@ -43,9 +45,9 @@ TEST(Fetcher, NewChecksArgumentsInOrder) {
       {true, true, true, ""},
   };
   for (const auto& row : rows) {
-    NewFetcherResult made =
-        Fetcher::New(row.source ? std::make_unique<WordSource>("a") : nullptr, &stemmer,
-                     row.seq ? &list : nullptr, row.stop ? &list : nullptr);
+    text::StringReader reader("a");
+    NewFetcherResult made = Fetcher::New(row.source ? &reader : nullptr, row.seq ? &list : nullptr,
+                                         row.stop ? &list : nullptr, stemmer.Processor());
     EXPECT_EQ(made.error, row.want) << row.source << row.seq << row.stop;
     EXPECT_EQ(made.fetcher == nullptr, !row.want.empty()) << row.source << row.seq << row.stop;
   }
@@ -87,27 +89,43 @@ TEST(Fetcher, Tokens) {
 }
 
 TEST(Fetcher, StemsBeforeMatching) {
-  const TableStemmer stemmer(
-      {{"йорке", "йорк"}, {"кошки", "кошк|кошка"}, {"мы", ""}});  // a word whose stems are empty
+  // "мы" stems to the empty string (the whole word is a suffix to remove),
+  // so it enters the window unchanged.
+  const FixtureStemmer stemmer("йорке йорк\nкошки кошк кошка\n", "мы _\n");
   const SetStore seq({"нью_йорк", "кошк|кошка_мы"});
   const SetStore stop({}, true);
+  EXPECT_EQ(Dump("в Нью-Йорке", seq, stop, stemmer), "в|нью-йорк");  // hyphen rule
   EXPECT_EQ(Dump("в нью йорке", seq, stop, stemmer), "в|нью_йорк");
-  EXPECT_EQ(Dump("кошки", seq, stop, stemmer), "кошк|кошка");
-  // The empty stem is replaced by the word itself before matching.
+  EXPECT_EQ(Dump("Кошки", seq, stop, stemmer), "кошк|кошка");
   EXPECT_EQ(Dump("кошки мы мы", seq, stop, stemmer), "кошк|кошка_мы|мы");
 }
 
-TEST(Fetcher, CloseClosesTheSource) {
-  const SetStore list({});
-  const TableStemmer stemmer;
-  bool closed = false;
-  NewFetcherResult made =
-      Fetcher::New(std::make_unique<WordSource>("a b", &closed), &stemmer, &list, &list);
-  ASSERT_NE(made.fetcher, nullptr);
-  EXPECT_EQ(made.fetcher->Token(), "a");
+// The tokenizer under the fetcher: punctuation marks are tokens too, and a
+// gzip stream is read through.
+TEST(Fetcher, ReadsThroughTheTokenizer) {
+  const SetStore seq({"нью_йорк"});
+  const SetStore stop({}, true);
+  EXPECT_EQ(Dump("Нью Йорк, сити!", seq, stop), "нью_йорк|,|сити|!");
+  const std::string gz = Gzip("нью йорк сити");
+  text::StringReader reader(gz);
+  NewFetcherResult made = Fetcher::New(&reader, &seq, &stop, FixtureStemmer().Processor());
+  ASSERT_NE(made.fetcher, nullptr) << made.error;
+  EXPECT_EQ(made.fetcher->Token(), "нью_йорк");
+  EXPECT_EQ(made.fetcher->Token(), "сити");
+  EXPECT_EQ(made.fetcher->Token(), std::nullopt);
   made.fetcher->Close();
-  EXPECT_TRUE(closed);
   made.fetcher->Close();  // a second Close is harmless
+}
+
+TEST(Fetcher, TokenizerErrorIsPassedOn) {
+  const SetStore list({});
+  const std::string broken = "\x1f\x8b\x01\x00";  // gzip signature, broken header
+  const text::NewTokenizerResult want = text::Tokenizer::New(std::string_view(broken));
+  ASSERT_FALSE(want.error.empty());
+  text::StringReader reader(broken);
+  NewFetcherResult made = Fetcher::New(&reader, &list, &list, FixtureStemmer().Processor());
+  EXPECT_EQ(made.fetcher, nullptr);
+  EXPECT_EQ(made.error, want.error);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "tests/classify/fakes.h"
+
 namespace lexora::classify {
 namespace {
 
@@ -74,6 +76,48 @@ TEST(BuildModel, MissingTotalIsZero) {
   EXPECT_EQ(model.documents_total, 0);
   EXPECT_TRUE(model.categories.empty());
   EXPECT_TRUE(model.phrases.empty());
+}
+
+std::span<const unsigned char> Bytes(const std::string& s) {
+  return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
+}
+
+TEST(LoadModel, DecompressesFourTexts) {
+  const std::string categories = testing::Gzip("a 10\nb 5\n");
+  const std::string documents = testing::Gzip("d1 1\nd2 1\n");
+  const std::string phrases = testing::Gzip("x a:3 b:1\n");
+  const std::string meta = testing::Gzip("documents_total 2\n");
+  Model model;
+  ASSERT_FALSE(LoadModel({.categories = Bytes(categories),
+                          .documents = Bytes(documents),
+                          .phrases = Bytes(phrases),
+                          .meta = Bytes(meta)},
+                         model));
+  EXPECT_EQ(model.categories.size(), 2u);
+  EXPECT_EQ(model.documents.size(), 2u);
+  EXPECT_EQ(model.documents_total, 2);
+  EXPECT_EQ(model.phrases.at("x").Text(), "a:3 b:1");
+}
+
+TEST(LoadModel, BrokenStreamFailsAndLeavesTheModel) {
+  const std::string good = testing::Gzip("a 1\n");
+  const std::string notGzip = "a 1\n";
+  for (int broken = 0; broken < 4; ++broken) {
+    const std::span<const unsigned char> texts[4] = {
+        broken == 0 ? std::span<const unsigned char>() : Bytes(good),
+        broken == 1 ? Bytes(notGzip) : Bytes(good),
+        broken == 2 ? std::span<const unsigned char>() : Bytes(good),
+        broken == 3 ? Bytes(notGzip) : Bytes(good),
+    };
+    Model model =
+        BuildModel({.categories = "keep 1\n", .documents = "", .phrases = "", .meta = ""});
+    EXPECT_TRUE(LoadModel(
+        {.categories = texts[0], .documents = texts[1], .phrases = texts[2], .meta = texts[3]},
+        model))
+        << "broken text " << broken;
+    EXPECT_EQ(model.categories.size(), 1u) << "broken text " << broken;
+    EXPECT_TRUE(model.categories.contains("keep")) << "broken text " << broken;
+  }
 }
 
 }  // namespace
