@@ -4,13 +4,11 @@
 // Russian prose), cut to 1, 10 and 100 KB at a character boundary. The run
 // skips when the file is absent.
 //
-// Model and lists are generated from the whole file, so that lookups hit as
-// they do with a trained model: the stemmer strips 60 common Russian endings;
-// the stop list holds 120 common function words (plus the built-in entries);
-// the sequence list the 2000 most frequent pairs and triples of stemmed
-// words; the model 20000 phrases (the first distinct tokens of the file) over
-// 20 categories, each phrase with 1 to 4 categories and counts from a fixed
-// pseudo-random sequence.
+// The stemmer and the general stop and sequence lists are the program's own
+// (the embedded texts). The model is generated from the whole file, so that
+// lookups hit as they do with a trained model: 20000 phrases (the first
+// distinct classifier tokens of the file) over 20 categories, each phrase
+// with 1 to 4 categories and counts from a fixed pseudo-random sequence.
 //
 // Stages, each a benchmark over the same text, each including the one before:
 //   Tokenize       the bare tokenizer
@@ -35,6 +33,7 @@
 
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
+#include "res/data.h"
 #include "text/tokenizer.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -45,23 +44,6 @@ namespace {
 constexpr const char* kTextPath = LEXORA_SHARED_DIR
     "/data/sentiment/sentirueval2015-reviews/"
     "sentirueval2015_reviews_whole_sentiment.csv";
-
-constexpr const char* kSuffixes =
-    "ами _\nями _\nого _\nему _\nому _\nыми _\nими _\nах _\nях _\nов _\nев _\nей _\n"
-    "ой _\nый _\nий _\nая _\nяя _\nое _\nее _\nые _\nие _\nую _\nюю _\nом _\nем _\n"
-    "ам _\nям _\nать _\nять _\nить _\nеть _\nла _\nли _\nло _\nешь _\nет _\nют _\n"
-    "ут _\nит _\nат _\nят _\nишь _\nость _\nости _\nа _\nя _\nо _\nе _\nы _\nи _\n"
-    "у _\nю _\nь _\nсь _\nся _\nться _\nтся _\nенн _\nнн _\nск _\n";
-
-constexpr const char* kStopWords =
-    "и в во не на я с со что а по он она оно они мы вы ты но как к ко у же "
-    "за бы из изо от до о об обо для при без под над про это этот эта эти то "
-    "тот та те так там тут все всё весь вся еще ещё уже или ни да нет был была "
-    "было были быть есть если когда чтобы потому также только очень более "
-    "менее можно нужно его ее её их им ими ему ей мне меня мой моя мое наш "
-    "ваш свой себя себе который которая которые где куда кто чем чего чему "
-    "этого этой этом тоже даже вот ну ли лишь через после перед между около "
-    "вместо кроме среди сам сама сами самый такой такая такие какой какая";
 
 class Corpus {
  public:
@@ -106,40 +88,23 @@ class Corpus {
     bool Check(std::string_view s) const override { return set.Contains(s); }
   };
 
-  Corpus() : fixed_(word::stem::Store::Build("")), suffix_(word::stem::Store::Build(kSuffixes)) {
+  Corpus() {
     std::ifstream in(kTextPath, std::ios::binary);
     if (!in) return;
     std::stringstream all;
     all << in.rdbuf();
     text_ = all.str();
-    const std::string_view stopText = kStopWords;
-    stop_.set = word::stop::ReadData({&stopText, 1});
-    loopStop_.set = word::stop::ReadData({&stopText, 1});
+    const auto stem = res::data::Stem();
+    const auto stop = res::data::WordStop();
+    const auto seq = res::data::WordSequence();
+    if (word::stem::Load(stem[0].bytes, stem[1].bytes, fixed_, suffix_) ||
+        word::stop::Load(stop[0].bytes, stop[1].bytes, stop_.set) ||
+        word::stop::Load(stop[0].bytes, stop[1].bytes, loopStop_.set) ||
+        word::sequence::Load(seq[0].bytes, seq_.set)) {
+      text_.clear();
+      return;
+    }
     loopStop_.byteLoop = true;
-
-    // Stemmed words of the whole text, for the sequence list.
-    std::vector<std::string> stems;
-    {
-      auto made = text::Tokenizer::New(std::string_view(text_));
-      const word::stem::Processor lr = stemmer();
-      while (auto token = made.tokenizer->Token()) {
-        std::string s = lr.ProcessToString(*token);
-        stems.push_back(s.empty() ? std::string(*token) : s);
-      }
-    }
-    std::unordered_map<std::string, int> runs;
-    for (std::size_t i = 0; i + 2 < stems.size(); ++i) {
-      if (stop_.Check(stems[i]) || stop_.Check(stems[i + 1])) continue;
-      ++runs[stems[i] + "_" + stems[i + 1]];
-      ++runs[stems[i] + "_" + stems[i + 1] + "_" + stems[i + 2]];
-    }
-    std::vector<std::pair<int, std::string>> ranked;
-    for (auto& [run, n] : runs) ranked.emplace_back(-n, run);
-    std::sort(ranked.begin(), ranked.end());
-    ranked.resize(std::min<std::size_t>(ranked.size(), 2000));
-    std::string seqText;
-    for (const auto& [n, run] : ranked) seqText += run + "\n";
-    seq_.set = word::sequence::ReadData(seqText);
 
     // The model: phrases from the fetcher's own tokens, in order of first use.
     std::vector<std::string> tokens;
