@@ -108,7 +108,8 @@ TEST(Fetcher, ReadsThroughTheTokenizer) {
   EXPECT_EQ(Dump("Нью Йорк, сити!", seq, stop), "нью_йорк|,|сити|!");
   const std::string gz = Gzip("нью йорк сити");
   text::StringReader reader(gz);
-  NewFetcherResult made = Fetcher::New(&reader, &seq, &stop, FixtureStemmer().Processor());
+  const FixtureStemmer stemmer;  // outlives the fetcher, which stems with its tables
+  NewFetcherResult made = Fetcher::New(&reader, &seq, &stop, stemmer.Processor());
   ASSERT_NE(made.fetcher, nullptr) << made.error;
   EXPECT_EQ(made.fetcher->Token(), "нью_йорк");
   EXPECT_EQ(made.fetcher->Token(), "сити");
@@ -123,7 +124,8 @@ TEST(Fetcher, TokenizerErrorIsPassedOn) {
   const text::NewTokenizerResult want = text::Tokenizer::New(std::string_view(broken));
   ASSERT_FALSE(want.error.empty());
   text::StringReader reader(broken);
-  NewFetcherResult made = Fetcher::New(&reader, &list, &list, FixtureStemmer().Processor());
+  const FixtureStemmer stemmer;
+  NewFetcherResult made = Fetcher::New(&reader, &list, &list, stemmer.Processor());
   EXPECT_EQ(made.fetcher, nullptr);
   EXPECT_EQ(made.error, want.error);
 }
