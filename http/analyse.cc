@@ -4,6 +4,7 @@
 #include "api/records.h"
 #include "api/uuid.h"
 #include "geo/gazetteer.h"
+#include "http/compare.h"
 #include "http/envelope.h"
 #include "http/server.h"
 #include "miner/miner.h"

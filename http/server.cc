@@ -420,9 +420,8 @@ api::Status Server::New(std::shared_ptr<miner::Miner> miner, std::unique_ptr<Ser
   std::unique_ptr<Server> s(new Server());
   s->miner_ = std::move(miner);
   s->router_ = {
-      // The analyse and compare routes are added here with their endpoints:
-      // {"POST:/lexora/api/v1/analyse", {&Server::CallAnalyse, Runs::kWorker}},
-      // {"POST:/lexora/api/v1/compare", {&Server::Compare, Runs::kWorker}},
+      {"POST:/lexora/api/v1/analyse", {&Server::CallAnalyse, Runs::kWorker}},
+      {"POST:/lexora/api/v1/compare", {&Server::Compare, Runs::kWorker}},
       {"GET:/lexora/api/v1/version", {&Server::Version}},
       {"GET:/ping", {&Server::CallPing}},
       {"POST:/ping", {&Server::CallPing}},

@@ -71,6 +71,8 @@ class Server {
   // Route handlers.
   void CallPing(ResponseWriter& w, const Request& r);
   void Version(ResponseWriter& w, const Request& r);
+  void CallAnalyse(ResponseWriter& w, const Request& r);
+  void Compare(ResponseWriter& w, const Request& r);
 
   const std::shared_ptr<log::Logger>& logger() const { return log_; }
 
