@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 namespace lexora::tools::models {
@@ -21,28 +23,43 @@ void Tables::AddEvidence(const std::string& token, const std::string& category,
   phrases_[token][category] += count;
 }
 
-ModelTexts Tables::Write(std::int64_t min_documents) const {
+ModelTexts Tables::Write(const WriteOptions& o) const {
   ModelTexts out;
   std::int64_t total = 0;
   for (const auto& [category, n] : documents_) {
-    const std::string row = category + " " + std::to_string(n) + "\n";
-    out.categories += row;
-    out.documents += row;
+    out.categories += category + " " + std::to_string(n * o.quantum) + "\n";
+    out.documents += category + " " + std::to_string(n) + "\n";
     total += n;
   }
+  const double categories = static_cast<double>(documents_.size());
   std::int64_t rows = 0;
   for (const auto& [token, counts] : phrases_) {
     std::int64_t sum = 0;
+    double share_sum = 0, share_max = 0;
     for (const auto& [category, n] : counts) {
-      if (documents_.count(category) != 0) sum += n;
+      const auto d = documents_.find(category);
+      if (d == documents_.end()) continue;
+      sum += n;
+      const double share = static_cast<double>(n) / static_cast<double>(d->second);
+      share_sum += share;
+      share_max = std::max(share_max, share);
     }
-    if (sum < min_documents || sum <= 0) continue;
-    out.phrases += token;
+    if (sum < o.min_documents || sum <= 0) continue;
+    double weight = 1;
+    if (o.power > 0) {
+      const double info =
+          categories > 1 ? (share_max / share_sum - 1 / categories) / (1 - 1 / categories) : 1;
+      weight = std::pow(std::max(info, 0.0), o.power);
+    }
+    std::string line = token;
     for (const auto& [category, n] : counts) {
       if (documents_.count(category) == 0) continue;
-      out.phrases += " " + category + ":" + std::to_string(n);
+      const long long v =
+          std::llround(static_cast<double>(n) * weight * static_cast<double>(o.quantum));
+      if (v > 0) line += " " + category + ":" + std::to_string(v);
     }
-    out.phrases += "\n";
+    if (line.size() == token.size()) continue;
+    out.phrases += line + "\n";
     ++rows;
   }
   out.meta = "documents_total " + std::to_string(total) + "\nphrases_total " +
