@@ -78,10 +78,10 @@ TEST(LifecycleTest, EachStopSignalEndsInTheSevenLineRun) {
     Process p({LEXORA_BINARY, "-host", "127.0.0.1", "-port", std::to_string(port), "-log-dir",
                dir.path(), "-log-rotate", "weekly"},
               dir.path());
-    ASSERT_TRUE(WaitForPort(port, In(seconds(20)))) << p.Stderr();
+    ASSERT_TRUE(WaitForPort(port, In(kStartLimit))) << p.Stderr();
     p.Signal(sig);
     if (sig == SIGINT) p.Signal(SIGINT);  // a second one does not cut the shutdown short
-    ASSERT_EQ(p.Wait(In(seconds(20))), 0) << "signal " << sig;
+    ASSERT_EQ(p.Wait(In(kStartLimit)), 0) << "signal " << sig;
     std::vector<LogLine> want = StartLines(version, false);
     want.push_back({"INFO", "start http listen 127.0.0.1:" + std::to_string(port)});
     want.push_back({"INFO", "terminate signal"});
@@ -105,9 +105,9 @@ TEST(LifecycleTest, NoLogDirAndNoStderrLogsNothing) {
   Process p({LEXORA_BINARY, "-host", "127.0.0.1", "-port", std::to_string(port),
              "-disable-stderr-log"},
             dir.path());
-  ASSERT_TRUE(WaitForPort(port, In(seconds(20))));
+  ASSERT_TRUE(WaitForPort(port, In(kStartLimit)));
   p.Signal(SIGTERM);
-  EXPECT_EQ(p.Wait(In(seconds(20))), 0);
+  EXPECT_EQ(p.Wait(In(kStartLimit)), 0);
   EXPECT_EQ(p.Stderr(), "");
   EXPECT_EQ(p.Stdout(), "");
 }
@@ -127,10 +127,10 @@ TEST(LifecycleTest, TakenPortKeepsTheProcessUpUntilSignalled) {
   Process p({LEXORA_BINARY, "-host", "127.0.0.1", "-port", std::to_string(port), "-log-dir",
              dir.path(), "-disable-stderr-log"},
             dir.path());
-  ASSERT_TRUE(WaitForLogLine(dir.path(), "stop http listen", In(seconds(20))));
+  ASSERT_TRUE(WaitForLogLine(dir.path(), "stop http listen", In(kStartLimit)));
   EXPECT_FALSE(p.Wait(In(std::chrono::milliseconds(0))).has_value()) << "the process must stay up";
   p.Signal(SIGTERM);
-  ASSERT_EQ(p.Wait(In(seconds(20))), 0);
+  ASSERT_EQ(p.Wait(In(kStartLimit)), 0);
   close(holder);
   const auto lines = ParseLog(ReadLogs(dir.path()));
   ASSERT_EQ(lines.size(), 8u);
@@ -182,7 +182,7 @@ TEST(LifecycleTest, DaemonModeDetachesAndServes) {
   EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
   EXPECT_EQ(starter.out, "");
   EXPECT_EQ(starter.err, "");
-  ASSERT_TRUE(WaitForPort(port, In(seconds(20))));
+  ASSERT_TRUE(WaitForPort(port, In(kStartLimit)));
   EXPECT_EQ(Fetch(port, {"GET", "/ping"}).status, 200);
 
   const auto pid = FindDaemon(dir.path());
@@ -201,7 +201,7 @@ TEST(LifecycleTest, DaemonModeDetachesAndServes) {
   }
 
   kill(*pid, SIGTERM);
-  ASSERT_TRUE(WaitForLogLine(dir.path(), "finish", In(seconds(20))));
+  ASSERT_TRUE(WaitForLogLine(dir.path(), "finish", In(kStartLimit)));
   std::vector<LogLine> want = StartLines(VersionOf(), true);
   want.push_back({"INFO", "start http listen 127.0.0.1:" + std::to_string(port)});
   const auto lines = ParseLog(ReadLogs(dir.path()));

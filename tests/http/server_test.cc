@@ -28,12 +28,12 @@ class Service {
                                      "-disable-stderr-log"};
     argv.insert(argv.end(), extra.begin(), extra.end());
     proc_ = std::make_unique<Process>(argv, dir.path());
-    ready_ = WaitForPort(port_, In(seconds(20)));
+    ready_ = WaitForPort(port_, In(kStartLimit));
   }
   // Stops the service; its exit status.
   int Stop() {
     proc_->Signal(SIGTERM);
-    return proc_->Wait(In(seconds(20))).value_or(-1);
+    return proc_->Wait(In(kStartLimit)).value_or(-1);
   }
   int port() const { return port_; }
   bool ready() const { return ready_; }

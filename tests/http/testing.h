@@ -18,6 +18,11 @@
 namespace lexora::testing {
 
 using Deadline = std::chrono::steady_clock::time_point;
+
+// How long a test waits for the service to come up or to end: generous,
+// since the service loads every resource first and sanitizer builds are slow.
+inline constexpr std::chrono::seconds kStartLimit{120};
+
 inline Deadline In(std::chrono::milliseconds ms) { return std::chrono::steady_clock::now() + ms; }
 
 class TempDir {
