@@ -1,5 +1,6 @@
 #include "classify/fetcher.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -50,31 +51,62 @@ std::optional<std::string_view> Fetcher::Token() {
       break;
     }
     const std::string stems = lr_.ProcessToString(*raw);
-    buf_.Push(stems.empty() ? *raw : std::string_view(stems));
+    const std::string_view word = stems.empty() ? *raw : std::string_view(stems);
+    if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) absorbed_ |= 1u << buf_.Len();
+    buf_.Push(word);
   }
   return seachSeq();
 }
 
-// The join of the first n words is a prefix of the join of all of them, so
-// the window is joined once and every shorter run is probed as a prefix of
-// that text, with no allocation once join_ has grown.
+void Fetcher::Shift(int n) {
+  buf_.Shift(n);
+  absorbed_ >>= n;
+}
+
+// Probing every length n = Len() .. 2 in both lists costs up to 18 lookups
+// of long joins per token, and nearly all of them fail. The lists' hints give
+// the same answer with far fewer:
+//
+//  - A word that a list absorbs (the stop list: one holding "@" or ":")
+//    makes that list accept every join containing it, so with two or more
+//    words in the window the longest join, the whole window, matches first.
+//  - Otherwise a list can accept the join of the first n words only if it
+//    Extends the join of the first m words for every m < n. Walking m up from
+//    1 gives, per list, the longest n still possible (usually 1: the first
+//    word begins no entry), and only those lengths are looked up, longest
+//    first and the sequence list first, as before.
+//
+// The join grows word by word in join_, so a shorter join is a prefix of it
+// and nothing is built twice; once join_ has grown nothing is allocated.
 std::string_view Fetcher::seachSeq() {
   const int len = buf_.Len();
-  std::array<std::size_t, kWindow + 1> ends{};
-  join_.clear();
-  for (int i = 0; i < len; ++i) {
-    if (i > 0) join_ += '_';
-    join_ += buf_.Get(i);
-    ends[i + 1] = join_.size();
+  if (len >= 2 && absorbed_ != 0) {
+    buf_.JoinFirst(len, "_", &join_);
+    Shift(len);
+    return join_;
   }
-  for (int n = len; n >= 2; --n) {
+  std::array<std::size_t, kWindow + 1> ends{};
+  join_.assign(buf_.Get(0));
+  ends[1] = join_.size();
+  int seqMax = 1;   // longest join the sequence list may accept
+  int stopMax = 1;  // the same for the stop list
+  for (int m = 1; m < len; ++m) {
+    const std::string_view prefix(join_.data(), ends[m]);
+    if (seqMax == m && seqDB_->Extends(prefix)) seqMax = m + 1;
+    if (stopMax == m && stopDB_->Extends(prefix)) stopMax = m + 1;
+    if (seqMax <= m && stopMax <= m) break;
+    join_ += '_';
+    join_ += buf_.Get(m);
+    ends[m + 1] = join_.size();
+  }
+  for (int n = std::max(seqMax, stopMax); n >= 2; --n) {
     const std::string_view j(join_.data(), ends[n]);
-    if (seqDB_->Check(j) || stopDB_->Check(j)) {
-      buf_.Shift(n);
+    if ((n <= seqMax && seqDB_->Check(j)) || (n <= stopMax && stopDB_->Check(j))) {
+      Shift(n);
       return j;
     }
   }
-  buf_.Shift(1);
+  Shift(1);
   return std::string_view(join_.data(), ends[1]);
 }
 

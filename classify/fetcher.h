@@ -1,6 +1,7 @@
 #ifndef LEXORA_CLASSIFY_FETCHER_H_
 #define LEXORA_CLASSIFY_FETCHER_H_
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ struct [[nodiscard]] NewFetcherResult {
 //
 // Since the stop list accepts any text holding "@" or ":", a window holding
 // such a word, with at least two words in it, comes out whole as one token.
+//
+// Speed: the lists' hints (Store::Absorbs, Store::Extends) let the fetcher
+// skip joins that cannot match, with the same tokens as probing every
+// length: see seachSeq in fetcher.cc.
 //
 // Lifetime: the text or reader, the stores and the stemmer's tables must
 // outlive the fetcher.
@@ -74,8 +79,12 @@ class Fetcher {
   static NewFetcherResult Make(Input& input, const Store* seq, const Store* stop,
                                const word::stem::Processor& lr);
   std::string_view seachSeq();
+  // Drops the n oldest words of the window.
+  void Shift(int n);
 
   text::Buffer buf_{kWindow};  // stemmed words read ahead, oldest first
+  // Bit i set: a list absorbs the word at window position i.
+  std::uint32_t absorbed_ = 0;
   const Store* seqDB_;
   const Store* stopDB_;
   std::unique_ptr<text::Tokenizer> tokenizer_;

@@ -51,4 +51,17 @@ bool tclass::sequence::Storage::Check(std::string_view s) const {
   return internal::ModuleTclassSequence().Contains(s);
 }
 
+bool stop::Storage::Extends(std::string_view prefix) const {
+  return internal::ModuleStop().Extends(prefix);
+}
+bool sequence::Storage::Extends(std::string_view prefix) const {
+  return internal::ModuleSequence().Extends(prefix);
+}
+bool tclass::stop::Storage::Extends(std::string_view prefix) const {
+  return internal::ModuleTclassStop().Extends(prefix);
+}
+bool tclass::sequence::Storage::Extends(std::string_view prefix) const {
+  return internal::ModuleTclassSequence().Extends(prefix);
+}
+
 }  // namespace lexora::word

@@ -22,6 +22,13 @@ void AddFields(std::string_view text, WordSet& set) {
 
 }  // namespace
 
+void WordSet::Add(std::string_view s) {
+  strings_.Intern(s);
+  for (std::size_t at = s.find('_'); at != std::string_view::npos; at = s.find('_', at + 1)) {
+    prefixes_.Intern(s.substr(0, at));
+  }
+}
+
 WordSet stop::ReadData(std::span<const std::string_view> texts) {
   WordSet set(kExpected);
   for (std::string_view text : texts) AddFields(text, set);
@@ -33,10 +40,6 @@ WordSet stop::ReadData(std::span<const std::string_view> texts) {
   for (std::size_t i = 0; i < kCyrillic.size(); i += 2) set.Add(kCyrillic.substr(i, 2));
   set.Add("");
   return set;
-}
-
-bool stop::Check(const WordSet& set, std::string_view s) {
-  return s.find_first_of("@:") != std::string_view::npos || set.Contains(s);
 }
 
 std::error_code stop::Load(std::span<const unsigned char> first_gz,

@@ -28,23 +28,42 @@
 namespace lexora::word {
 
 // A word list as the classifier's token fetcher sees it.
+//
+// Besides Check, a list may give two hints to a caller that probes joins of
+// words, w1 "_" w2 "_" ... wn, so that it can skip probes that cannot
+// succeed. A hint must never be wrong; the defaults promise nothing, so a
+// list that only implements Check is probed in full.
 class Store {
  public:
   virtual ~Store() = default;
   virtual bool Check(std::string_view s) const = 0;
+
+  // True only when Check accepts every join that has `word` among its words.
+  virtual bool Absorbs(std::string_view /*word*/) const { return false; }
+
+  // For `prefix` a join of leading words: false only when Check rejects every
+  // longer join prefix "_" ... none of whose words this list Absorbs.
+  virtual bool Extends(std::string_view /*prefix*/) const { return true; }
 };
 
-// A set of strings.
+// A set of strings. Besides the entries it keeps every part of an entry that
+// ends just before one of its "_" ("a" and "a_b" for "a_b_c"), so Extends
+// tells in one lookup whether any entry continues a given prefix with "_".
 class WordSet {
  public:
   WordSet() = default;
   explicit WordSet(std::size_t expected) : strings_(expected) {}
-  void Add(std::string_view s) { strings_.Intern(s); }
+  void Add(std::string_view s);
   bool Contains(std::string_view s) const { return strings_.Find(s) != StringTable::kNone; }
+  // True when some entry begins with prefix "_".
+  bool Extends(std::string_view prefix) const {
+    return prefixes_.Find(prefix) != StringTable::kNone;
+  }
   std::size_t size() const { return strings_.size(); }
 
  private:
   StringTable strings_;
+  StringTable prefixes_;
 };
 
 namespace stop {
@@ -52,8 +71,20 @@ namespace stop {
 // Builds a stop set from decompressed texts, in order, plus the built-ins.
 WordSet ReadData(std::span<const std::string_view> texts);
 
+// True when s contains "@" or ":": the stop list accepts any such string.
+inline bool Absorbs(std::string_view s) {
+  // A plain loop: tokens are short, and find_first_of would call memchr once
+  // per byte of s.
+  for (const char c : s) {
+    if (c == '@' || c == ':') return true;
+  }
+  return false;
+}
+
 // The stop test on one set: listed, or containing "@" or ":".
-bool Check(const WordSet& set, std::string_view s);
+inline bool Check(const WordSet& set, std::string_view s) {
+  return Absorbs(s) || set.Contains(s);
+}
 
 // Decompresses both gzip streams (first error returned, out untouched), then
 // builds the set.
@@ -68,6 +99,8 @@ bool Check(const WordSet& set, std::string_view s);
 class Storage final : public Store {
  public:
   bool Check(std::string_view s) const override;
+  bool Absorbs(std::string_view word) const override { return stop::Absorbs(word); }
+  bool Extends(std::string_view prefix) const override;
 };
 
 }  // namespace stop
@@ -86,6 +119,7 @@ WordSet ReadData(std::string_view text);
 class Storage final : public Store {
  public:
   bool Check(std::string_view s) const override;
+  bool Extends(std::string_view prefix) const override;
 };
 
 }  // namespace sequence
@@ -100,6 +134,8 @@ namespace stop {
 class Storage final : public Store {
  public:
   bool Check(std::string_view s) const override;
+  bool Absorbs(std::string_view word) const override { return word::stop::Absorbs(word); }
+  bool Extends(std::string_view prefix) const override;
 };
 
 }  // namespace stop
@@ -111,6 +147,7 @@ namespace sequence {
 class Storage final : public Store {
  public:
   bool Check(std::string_view s) const override;
+  bool Extends(std::string_view prefix) const override;
 };
 
 }  // namespace sequence

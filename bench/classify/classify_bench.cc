@@ -17,8 +17,8 @@
 //   WordMap        + stop test and the set of distinct tokens
 //   Classify       + phrase lookups and scoring
 // The share of a stage is its difference to the one before over Classify.
-// ClassifyByteLoopStop is Classify with a plain byte loop for the stop list's
-// "@"/":" test.
+// FetchNoHints is Fetch with lists that give no hints (Store::Absorbs,
+// Store::Extends), so every join length is looked up.
 
 #include <benchmark/benchmark.h>
 
@@ -60,32 +60,34 @@ class Corpus {
     return std::string_view(text_).substr(0, n);
   }
   const Classifier& classifier() const { return *classifier_; }
-  const Classifier& byteLoopClassifier() const { return *byteLoopClassifier_; }
   word::stem::Processor stemmer() const { return {fixed_, suffix_}; }
   const Store& seq() const { return seq_; }
   const Store& stop() const { return stop_; }
+  const Store& plainSeq() const { return plainSeq_; }
+  const Store& plainStop() const { return plainStop_; }
 
  private:
   class StopList final : public Store {
    public:
     word::WordSet set;
-    // byteLoop: the same test with a plain byte loop for "@" and ":" in
-    // place of the library's (see BM_ClassifyByteLoopStop).
-    bool Check(std::string_view s) const override {
-      if (byteLoop) {
-        for (const char c : s) {
-          if (c == '@' || c == ':') return true;
-        }
-        return set.Contains(s);
-      }
-      return word::stop::Check(set, s);
-    }
-    bool byteLoop = false;
+    bool Check(std::string_view s) const override { return word::stop::Check(set, s); }
+    bool Absorbs(std::string_view w) const override { return word::stop::Absorbs(w); }
+    bool Extends(std::string_view p) const override { return set.Extends(p); }
   };
   class SequenceList final : public Store {
    public:
     word::WordSet set;
     bool Check(std::string_view s) const override { return set.Contains(s); }
+    bool Extends(std::string_view p) const override { return set.Extends(p); }
+  };
+  // A list seen through Check alone.
+  class Plain final : public Store {
+   public:
+    explicit Plain(const Store& list) : list_(&list) {}
+    bool Check(std::string_view s) const override { return list_->Check(s); }
+
+   private:
+    const Store* list_;
   };
 
   Corpus() {
@@ -99,12 +101,10 @@ class Corpus {
     const auto seq = res::data::WordSequence();
     if (word::stem::Load(stem[0].bytes, stem[1].bytes, fixed_, suffix_) ||
         word::stop::Load(stop[0].bytes, stop[1].bytes, stop_.set) ||
-        word::stop::Load(stop[0].bytes, stop[1].bytes, loopStop_.set) ||
         word::sequence::Load(seq[0].bytes, seq_.set)) {
       text_.clear();
       return;
     }
-    loopStop_.byteLoop = true;
 
     // The model: phrases from the fetcher's own tokens, in order of first use.
     std::vector<std::string> tokens;
@@ -145,18 +145,17 @@ class Corpus {
                          .phrases = phrases,
                          .meta = "documents_total 1000\nphrases_total 20000\n"});
     classifier_ = std::make_unique<Classifier>(model_, &seq_, &stop_, stemmer());
-    byteLoopClassifier_ = std::make_unique<Classifier>(model_, &seq_, &loopStop_, stemmer());
   }
 
   std::string text_;
   word::stem::Store fixed_;
   word::stem::Store suffix_;
   StopList stop_;
-  StopList loopStop_;
   SequenceList seq_;
+  Plain plainSeq_{seq_};
+  Plain plainStop_{stop_};
   Model model_;
   std::unique_ptr<Classifier> classifier_;
-  std::unique_ptr<Classifier> byteLoopClassifier_;
 };
 
 bool Ready(benchmark::State& state) {
@@ -209,6 +208,19 @@ void BM_Fetch(benchmark::State& state) {
   Done(state, text);
 }
 
+void BM_FetchNoHints(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const Corpus& corpus = Corpus::Get();
+  const std::string_view text = corpus.Text(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto made = Fetcher::New(text, &corpus.plainSeq(), &corpus.plainStop(), corpus.stemmer());
+    std::size_t n = 0;
+    while (auto token = made.fetcher->Token()) n += token->size();
+    benchmark::DoNotOptimize(n);
+  }
+  Done(state, text);
+}
+
 void BM_WordMap(benchmark::State& state) {
   if (!Ready(state)) return;
   const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
@@ -232,25 +244,13 @@ void BM_Classify(benchmark::State& state) {
   Done(state, text);
 }
 
-// Classify with a stop list whose "@"/":" test is a plain byte loop: what a
-// faster stop test in the word lists would give.
-void BM_ClassifyByteLoopStop(benchmark::State& state) {
-  if (!Ready(state)) return;
-  const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    ClassifyResult r = Corpus::Get().byteLoopClassifier().Classify(text);
-    benchmark::DoNotOptimize(r.weights.size());
-  }
-  Done(state, text);
-}
-
 #define STAGE(fn) BENCHMARK(fn)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)
 STAGE(BM_Tokenize);
 STAGE(BM_TokenizeStem);
 STAGE(BM_Fetch);
 STAGE(BM_WordMap);
 STAGE(BM_Classify);
-STAGE(BM_ClassifyByteLoopStop);
+STAGE(BM_FetchNoHints);
 
 }  // namespace
 }  // namespace lexora::classify
