@@ -108,6 +108,8 @@ function main() {
     const r = buildSchema({ formsText: readGz(out('forms.gz')), geo: geo || buildGeo(), docs, eachEntry, log });
     put('schema.gz', r.text);
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-dropped-nouns.txt'), r.dropped.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-nouns.txt'), r.kept.join('\n') + '\n');
     log(`schema.gz: ${r.stats.keys} keys, ${sizes['schema.gz']} bytes`, JSON.stringify(r.stats));
   }
 

@@ -110,6 +110,21 @@ function dictionaryInfo(eachEntry, corpusForms) {
   return { lemmaFlags, readings, patronymics };
 }
 
+// While the lists are edited, LEXORA_SCHEMA_CACHE=file keeps the dictionary
+// pass (a minute) between runs; the cache is never used by the normal build.
+function cached(make) {
+  const file = process.env.LEXORA_SCHEMA_CACHE;
+  if (file && fs.existsSync(file)) {
+    const j = JSON.parse(fs.readFileSync(file, 'utf8'));
+    return { lemmaFlags: new Map(j.lemmaFlags), readings: new Map(j.readings), patronymics: new Set(j.patronymics) };
+  }
+  const r = make();
+  if (file) {
+    fs.writeFileSync(file, JSON.stringify({ lemmaFlags: [...r.lemmaFlags], readings: [...r.readings], patronymics: [...r.patronymics] }));
+  }
+  return r;
+}
+
 // ---------------------------------------------------------------- keys
 
 // The key of a name: each word as its lemma (the word itself when it is a
@@ -143,6 +158,8 @@ class Entries {
     if (e.source === null || PRIORITY[source] < PRIORITY[e.source]) {
       if (e.source !== null && e.form !== form) this.conflicts.push(`${key}: ${source} +${form} over ${e.source} +${e.form}`);
       Object.assign(e, { form, label, source });
+    } else if (e.form !== form) {
+      this.conflicts.push(`${key}: ${e.source} +${e.form} over ${source} +${form}`);
     }
   }
 
@@ -167,7 +184,9 @@ function countries(keyer) {
   const iso = require('i18n-iso-countries/langs/ru.json').countries;
   const mo = require('./mo').readMo('/usr/share/locale/ru/LC_MESSAGES/geonames.mo');
   const canonical = new Map();
+  const excluded = new Set();
   for (const line of readList('countries.txt')) {
+    if (line.startsWith('-')) { excluded.add(norm(line.slice(1).trim())); continue; }
     // "Canonical | variant | variant": the canonical name first.
     const names = line.split('|').map((s) => s.trim()).filter(Boolean);
     const code = /^[A-Z]{2}$/.test(names[0]) ? names.shift() : null;
@@ -185,7 +204,8 @@ function countries(keyer) {
     const canon = canonical.get(code) || (mo.has(code) ? mo.get(code) : variants[variants.length - 1]);
     for (const n of variants) out.push([n, canon]);
   }
-  return out.map(([n, c]) => ({ name: n, canon: keyer(norm(c)).form }));
+  return out.filter(([n, c]) => !excluded.has(norm(n)) && keyer(norm(c)))
+    .map(([n, c]) => ({ name: n, canon: keyer(norm(c)).form }));
 }
 
 // people.txt: "Canonical Name | alias | alias". The bare surname (last word of
@@ -233,11 +253,17 @@ function countKeywords(docs, readings, lemmaFlags) {
       const t = toks[i];
       const r = readings.get(t);
       if (!r) continue;
+      // An occurrence is clear when the token has no other reading: another
+      // part of speech (стали: сталь or стать; при: пря or при) or another
+      // lemma (германии: германия or германий; путина: путин or путина),
+      // which would make two keys disagree at run time. Only clear
+      // occurrences count.
+      const clear = r.length === 1 && (r[0][1] & (F.OTHER | F.ADJF | F.PRON)) === 0;
       for (const n of nounsOf(t)) {
-        nouns.add(n);
+        if (clear) nouns.add(n);
         const s = nounSeen.get(n) || [0, 0];
         s[0]++;
-        if (r.length === 1) s[1]++;
+        if (clear) s[1]++;
         nounSeen.set(n, s);
       }
       if (i + 1 < toks.length) {
@@ -266,7 +292,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   const tokenDocs = docs.map((d) => tokenize(d));
   const corpusForms = new Set();
   for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
-  const { lemmaFlags, readings, patronymics } = dictionaryInfo(eachEntry, corpusForms);
+  const { lemmaFlags, readings, patronymics } = cached(() => dictionaryInfo(eachEntry, corpusForms));
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
 
@@ -364,21 +390,28 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   // Keywords by document frequency.
   const kw = countKeywords(tokenDocs, readings, lemmaFlags);
   const N = tokenDocs.length;
-  const stop = new Set(readList('stop-nouns.txt').map(norm));
+  // stop-nouns.txt: nouns that say nothing about a text; a line "+noun" keeps
+  // a noun that the ambiguity test would drop.
+  const stopLines = readList('stop-nouns.txt').flatMap((l) => l.split(/\s+/)).map(norm);
+  const stop = new Set(stopLines.filter((l) => !l.startsWith('+')));
+  const keep = new Set(stopLines.filter((l) => l.startsWith('+')).map((l) => l.slice(1)));
   const stopAdj = new Set(readList('stop-adjectives.txt').map(norm));
   const nounOk = new Map();
-  for (const [n, df] of kw.nounDf) {
-    const [seen, clear] = kw.nounSeen.get(n);
+  const dropped = [];
+  const kept = [];
+  for (const [n, [seen, clear]] of kw.nounSeen) {
+    const df = kw.nounDf.get(n) || 0;
     let why = null;
     if (n.length < 3) why = 'short';
     else if (stop.has(n)) why = 'stop';
-    else if (df / N > 0.02) why = 'common';
-    else if (df < 2) why = 'rare';
-    else if (clear / seen < 0.5) why = 'ambiguous';
+    else if (df / N > 0.04) why = 'common';
+    else if (df < 1) why = 'rare';
+    else if (clear / seen < 0.5 && !keep.has(n)) why = 'ambiguous';
     else if (flagsOf(n) & (F.SLNG)) why = 'slang';
     nounOk.set(n, !why);
-    if (why) { count(`nounDropped:${why}`); continue; }
+    if (why) { count(`nounDropped:${why}`); if (why !== 'rare') dropped.push(`${why}\t${n}\t${df}`); continue; }
     E.offer(n, { form: n, source: 'keyword' });
+    kept.push([n, df]);
     count('nouns');
   }
   for (const [t, df] of kw.termDf) {
@@ -397,7 +430,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   stats.conflicts = E.conflicts.length;
   const problems = checkSchema(lines);
   if (problems.length) throw new Error(`schema check failed:\n${problems.slice(0, 20).join('\n')}`);
-  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts };
+  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
 }
 
 // The rules the service's loader and keyword search put on the text: keys
