@@ -4,6 +4,7 @@
 # shared data folder at ../shared/data (corpora for the word lists).
 #   bash tools/build-data.sh                 every step
 #   bash tools/build-data.sh --only geo,words
+#   bash tools/build-data.sh --only schema   (needs data/forms.gz)
 # Further data tools add their steps at the end of this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,5 +22,6 @@ fi
 
 (cd tools/data && npm ci --no-audit --no-fund --loglevel=error)
 
-# Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists.
+# Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists,
+# keyword schema. Schema quality: node tools/data/eval.js
 node --max-old-space-size=8192 tools/data/build.js --out data --shared ../shared/data "$@"

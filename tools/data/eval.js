@@ -106,6 +106,13 @@ function main() {
     console.log(`  wrongly found: ${rank(fp[k])}`);
     console.log(`  missed: ${rank(fn[k])}`);
   }
+  {
+    const g = sum.geo;
+    const c = sum.countries;
+    const p = (g.tp + c.tp) / (g.p + c.p || 1);
+    const r = (g.tp + c.tp) / (g.g + c.g || 1);
+    console.log(`places and countries together: precision ${fmt(p)} recall ${fmt(r)} F1 ${fmt(p + r ? (2 * p * r) / (p + r) : 0)}`);
+  }
   console.log(`keywords: ${fmt(kw.all ? kw.ok / kw.all : 0)} of the top ten accepted [${kw.ok} of ${kw.all}]`);
   console.log(`  not accepted: ${rank(kw.bad)}`);
 }

@@ -144,6 +144,22 @@ function makeKeyer(index) {
   };
 }
 
+// A surname the forms dictionary does not know is presented to the keyword
+// search only as written, so its case forms are keys of their own: the key
+// with its last word declined as a Russian masculine noun (штайнмайера,
+// штайнмайеру, штайнмайером, штайнмайере; хадариным).
+function inflectedKeys(key, index) {
+  const words = key.split('_');
+  const last = words[words.length - 1];
+  if (index.has(last) || !/^[а-я-]{3,}$/.test(last)) return [];
+  let forms = [];
+  if (/[бвгджзклмнпрстфхцчшщ]$/.test(last)) {
+    forms = ['а', 'у', 'ом', 'е'].map((e) => last + e);
+    if (/(ов|ев|ин|ын)$/.test(last)) forms[2] = `${last}ым`;
+  } else if (/ь$/.test(last)) forms = ['я', 'ю', 'ем', 'е'].map((e) => last.slice(0, -1) + e);
+  return forms.map((f) => [...words.slice(0, -1), f].join('_'));
+}
+
 class Entries {
   constructor() { this.map = new Map(); this.conflicts = []; }
 
@@ -296,6 +312,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
 
+  const kw = countKeywords(tokenDocs, readings, lemmaFlags);
   const E = new Entries();
   const stats = {};
   const count = (k) => { stats[k] = (stats[k] || 0) + 1; };
@@ -314,8 +331,10 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     for (const a of p.aliases) {
       const k = keyer(norm(a));
       if (!k) continue;
-      personKeys.add(k.key);
-      E.offer(k.key, { form: canon, label: '=лицо', source: 'person' });
+      for (const key of [k.key, ...inflectedKeys(k.key, index)]) {
+        personKeys.add(key);
+        E.offer(key, { form: canon, label: '=лицо', source: 'person' });
+      }
     }
   }
 
@@ -336,11 +355,19 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     const k = keyer(name.replace(/_/g, ' '));
     if (!k) { count('placeUnkeyable'); continue; }
     if (!k.key.includes('_')) {
+      // The dictionary must know the word as a place as well (орел, вена);
+      // a word it knows only otherwise (ним, тема, сила) is no place here,
+      // however large the town.
       const readingsOfName = index.get(name) || [];
       const other = readingsOfName.some((l) => (flagsOf(l) & ~(F.GEOX | F.SLNG)) !== 0) ||
         patronymics.has(name);
+      const known = readingsOfName.some((l) => flagsOf(l) & F.GEOX);
       const significant = info.rank >= 1 || info.pop >= BIG_TOWN;
-      if (other && !significant) { count('placeDroppedAmbiguous'); continue; }
+      if (other && (!significant || !known)) { count('placeDroppedAmbiguous'); continue; }
+      // A common noun that news uses often (тур, кампания) is not read as a
+      // foreign town.
+      const nounUse = Math.max(0, ...readingsOfName.map((l) => kw.nounDf.get(l) || 0));
+      if (other && info.rank < 2 && info.cc !== 'RU' && nounUse >= 20) { count('placeDroppedFrequentNoun'); continue; }
       const namePart = readingsOfName.some((l) => flagsOf(l) & (F.NAME | F.SURN)) || patronymics.has(name);
       if (namePart && info.rank < 1 && info.pop < BIG_CITY) { count('placeDroppedName'); continue; }
     }
@@ -387,9 +414,16 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     count('obsceneForms');
   }
 
-  // Keywords by document frequency.
-  const kw = countKeywords(tokenDocs, readings, lemmaFlags);
+  // Keywords by document frequency (counted above).
   const N = tokenDocs.length;
+  // Nouns one of whose forms is a word of one or two letters (о for остров,
+  // к for кандидат, в for век: the dictionary's abbreviations) would turn
+  // every preposition into a keyword.
+  const shortForm = new Set();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (f.slice(1).some((x) => x.length <= 2) && f[0].length > 2) shortForm.add(f[0]);
+  }
   // stop-nouns.txt: nouns that say nothing about a text; a line "+noun" keeps
   // a noun that the ambiguity test would drop.
   const stopLines = readList('stop-nouns.txt').flatMap((l) => l.split(/\s+/)).map(norm);
@@ -404,6 +438,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     let why = null;
     if (n.length < 3) why = 'short';
     else if (stop.has(n)) why = 'stop';
+    else if (shortForm.has(n)) why = 'short form';
     else if (df / N > 0.04) why = 'common';
     else if (df < 1) why = 'rare';
     else if (clear / seen < 0.5 && !keep.has(n)) why = 'ambiguous';
