@@ -4,7 +4,8 @@
 # shared data folder at ../shared/data (corpora for the word lists).
 #   bash tools/build-data.sh                 every step
 #   bash tools/build-data.sh --only geo,words
-#   bash tools/build-data.sh --only schema   (needs data/forms.gz)
+#   bash tools/build-data.sh --only models    the two classifier models only
+#   bash tools/build-data.sh --only schema    the keyword schema (reads data/forms.gz)
 # Further data tools add their steps at the end of this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,8 +21,24 @@ if ((${#missing[@]})); then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-(cd tools/data && npm ci --no-audit --no-fund --loglevel=error)
+only=""
+args=("$@")
+for ((i = 0; i < ${#args[@]}; i++)); do
+  [[ ${args[i]} == --only ]] && only=${args[i + 1]:-}
+done
 
 # Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists,
-# keyword schema. Schema quality: node tools/data/eval.js
-node --max-old-space-size=8192 tools/data/build.js --out data --shared ../shared/data "$@"
+# keyword schema (its quality: node tools/data/eval.js).
+if [[ "$only" != models ]]; then
+  (cd tools/data && npm ci --no-audit --no-fund --loglevel=error)
+  node --max-old-space-size=8192 tools/data/build.js --out data --shared ../shared/data "$@"
+fi
+
+# The document-category and sentiment models, counted with the service's own
+# classifier code over the lists above; prints and stores the quality table.
+if [[ -z "$only" || ",$only," == *,models,* ]]; then
+  cmake -S . -B build-models -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-models --target lexora_models -j2 >/dev/null
+  build-models/tools/models/lexora_models --shared ../shared/data --data data --out data \
+    --report tools/models/quality.json
+fi

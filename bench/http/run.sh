@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The HTTP benchmark: wrk (2 threads, 64 connections, 10 s each) against
+#   - a minimal Beast "hello" server built with the same flags (the peer),
+#   - the service's GET /ping,
+#   - the service's GET /lexora/api/v1/version (JSON envelope, fresh id),
+# the service logging every request to a file. Prints requests per second,
+# p99 latency and the ratio to the peer.
+#   bash bench/http/run.sh            (build in build-bench/, Release)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+bash scripts/deps.sh
+dir=build-bench
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_BENCH=ON >/dev/null
+cmake --build "$dir" -j2 --target lexora lexora_bench_hello
+
+free_port() { "$dir/bench/http/lexora_bench_hello" --free-port; }
+wait_ready() {
+  for _ in $(seq 200); do curl -s -o /dev/null "$1" && return 0; sleep 0.05; done
+  echo "not ready: $1" >&2; return 1
+}
+
+logs=$(mktemp -d)
+hello_port=$(free_port)
+"$dir/bench/http/lexora_bench_hello" "$hello_port" & hello_pid=$!
+svc_port=$(free_port)
+"$dir/app/lexora" -host 127.0.0.1 -port "$svc_port" -log-dir "$logs" -disable-stderr-log & svc_pid=$!
+trap 'kill $hello_pid $svc_pid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$logs"' EXIT
+wait_ready "http://127.0.0.1:$hello_port/"
+wait_ready "http://127.0.0.1:$svc_port/ping"
+
+declare -A rps p99
+run() {  # name url
+  local out
+  out=$(wrk -t2 -c64 -d10s --latency "$2")
+  rps[$1]=$(awk '/^Requests\/sec:/ {print $2}' <<<"$out")
+  p99[$1]=$(awk '$1 == "99%" {print $2}' <<<"$out")
+  if grep -q 'Non-2xx\|Socket errors' <<<"$out"; then grep 'Non-2xx\|Socket errors' <<<"$out" >&2; fi
+}
+# Two rounds, the peer measured in each, so that a load change on the
+# machine shows up as a difference between rounds rather than in a ratio.
+printf '%-6s %-8s %12s %10s %8s\n' round target req/s p99 ratio
+for round in 1 2; do
+  run hello "http://127.0.0.1:$hello_port/"
+  run ping "http://127.0.0.1:$svc_port/ping"
+  run version "http://127.0.0.1:$svc_port/lexora/api/v1/version"
+  for t in hello ping version; do
+    printf '%-6s %-8s %12s %10s %8s\n' "$round" "$t" "${rps[$t]}" "${p99[$t]}" \
+      "$(awk -v a="${rps[$t]}" -v b="${rps[hello]}" 'BEGIN {printf "%.2f", a / b}')"
+  done
+done
+echo "access-log lines written: $(cat "$logs"/*.log | wc -l)"

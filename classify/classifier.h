@@ -1,0 +1,65 @@
+#ifndef LEXORA_CLASSIFY_CLASSIFIER_H_
+#define LEXORA_CLASSIFY_CLASSIFIER_H_
+
+#include <string>
+#include <string_view>
+
+#include "classify/model.h"
+#include "classify/score.h"
+#include "classify/store.h"
+#include "text/reader.h"
+#include "word/stem.h"
+
+namespace lexora::classify {
+
+// What Classify gives: the weights, or why the text could not be read.
+struct [[nodiscard]] ClassifyResult {
+  Weights weights;    // empty on failure, and for a text with no known token
+  std::string error;  // empty on success
+};
+
+struct [[nodiscard]] WordMapResult {
+  TokenSet tokens;
+  std::string error;
+};
+
+// Scores a text against one model with one pair of word lists. Holds only
+// references: cheap to create, one per classification (nclass::NewClassifier
+// and tclass::NewClassifier make them). The model, the lists and the
+// stemmer's tables must outlive it. Any number of classifiers may run at once
+// over one model.
+class Classifier {
+ public:
+  Classifier(const Model& model, const Store* seq, const Store* stop)
+      : Classifier(model, seq, stop, word::stem::NewProcessor()) {}
+  Classifier(const Model& model, const Store* seq, const Store* stop,
+             const word::stem::Processor& lr)
+      : model_(&model), seq_(seq), stop_(stop), lr_(lr) {}
+
+  // The weight of each category the text touches (see Score). Fails only
+  // when the fetcher cannot be made (no reader, no list, a broken gzip
+  // header); its error is passed on unchanged and there are no weights.
+  ClassifyResult Classify(std::string_view text) const;
+  ClassifyResult Classify(text::Reader* reader) const;
+
+  // The distinct classifier tokens of the text that the stop list does not
+  // accept.
+  WordMapResult wordMap(std::string_view text) const;
+  WordMapResult wordMap(text::Reader* reader) const;
+
+  // The category prior of the model (see classify::pCategory).
+  double pCategory() const { return classify::pCategory(*model_); }
+
+ private:
+  template <typename Input>
+  WordMapResult Collect(Input input) const;
+
+  const Model* model_;
+  const Store* seq_;
+  const Store* stop_;
+  word::stem::Processor lr_;
+};
+
+}  // namespace lexora::classify
+
+#endif  // LEXORA_CLASSIFY_CLASSIFIER_H_

@@ -1,0 +1,37 @@
+#ifndef LEXORA_CLASSIFY_TCLASS_H_
+#define LEXORA_CLASSIFY_TCLASS_H_
+
+// The sentiment classifier: its module-level model, loaded once at start-up from the
+// embedded "/tclass/categories", "/tclass/documents", "/tclass/phrases" and
+// "/tclass/meta" texts, and classifiers over it.
+//
+// Thread safety: Init runs once on the start-up thread before any classifier
+// is made; afterwards the model is only read, and any number of classifiers
+// may run at once without locks.
+
+#include <system_error>
+
+#include "classify/classifier.h"
+#include "classify/model.h"
+#include "classify/store.h"
+
+namespace lexora::classify::tclass {
+
+// Loads the four embedded texts into the module-level model and releases the
+// embedded bytes. Returns the first decompression error (a broken gzip
+// header), leaving the model as it was. Start-up only.
+[[nodiscard]] std::error_code Init();
+
+// The module-level model (empty before Init).
+const Model& Tables();
+
+// A classifier over the module-level model with the given lists.
+Classifier NewClassifier(const Store* seq, const Store* stop);
+
+// A classifier over the module-level model with the sentiment stop and sequence lists
+// (word::tclass::stop, word::tclass::sequence).
+Classifier NewClassifier();
+
+}  // namespace lexora::classify::tclass
+
+#endif  // LEXORA_CLASSIFY_TCLASS_H_

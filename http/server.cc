@@ -1,0 +1,574 @@
+#include "http/server.h"
+
+#include <execinfo.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "api/uuid.h"
+#include "http/envelope.h"
+
+namespace lexora::http {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ssl = asio::ssl;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kReadTimeout = 60s;   // the whole request, from its first byte
+constexpr auto kIdleTimeout = 60s;   // between requests of a kept-alive connection
+constexpr auto kWriteTimeout = 60s;  // one answer
+constexpr auto kGrace = 3s;          // for requests in flight at shutdown
+constexpr std::uint32_t kHeaderLimit = 1u << 20;
+constexpr auto kTok = asio::as_tuple(asio::use_awaitable);
+
+// The text of the current call stack, at most 4096 bytes.
+std::string StackText() {
+  void* frames[64];
+  const int n = backtrace(frames, 64);
+  char** names = backtrace_symbols(frames, n);
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    std::string line = names ? names[i] : "?";
+    line.push_back('\n');
+    if (out.size() + line.size() > 4096) break;
+    out += line;
+  }
+  std::free(names);  // NOLINT: allocated by backtrace_symbols
+  return out;
+}
+
+std::string FormatAddr(const tcp::endpoint& ep) {
+  const auto a = ep.address();
+  return a.is_v6() ? "[" + a.to_string() + "]:" + std::to_string(ep.port())
+                   : a.to_string() + ":" + std::to_string(ep.port());
+}
+
+// A plain-text answer made before routing (malformed request, header too
+// large); the connection is closed after it.
+BeastResponse PlainError(bhttp::status status) {
+  BeastResponse res{status, 11};
+  res.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  res.set(bhttp::field::connection, "close");
+  res.body() = std::to_string(static_cast<unsigned>(status)) + " " +
+               std::string(bhttp::obsolete_reason(status));
+  res.prepare_payload();
+  return res;
+}
+
+}  // namespace
+
+// One connection; its operations run on its strand.
+struct ConnBase {
+  virtual ~ConnBase() = default;
+  virtual void Stop() = 0;  // close now when idle, else after the answer
+  virtual void Kill() = 0;  // close now
+};
+
+struct Server::Impl {
+  explicit Impl(Server& s, unsigned io_threads)
+      : owner(s), ioc(static_cast<int>(io_threads)), strand(asio::make_strand(ioc)) {}
+
+  template <class Stream>
+  struct Conn;
+
+  api::Status Listen();
+  asio::awaitable<void> AcceptLoop();
+  template <class Stream>
+  asio::awaitable<void> Session(std::shared_ptr<Conn<Stream>> c);
+  void BeginShutdown();
+  void Register(const std::shared_ptr<ConnBase>& c);
+  void Unregister(ConnBase* c);
+
+  Server& owner;
+  asio::io_context ioc;
+  asio::strand<asio::io_context::executor_type> strand;  // shutdown state
+  std::optional<ssl::context> tls;
+  std::optional<tcp::acceptor> acceptor;
+  std::optional<asio::steady_timer> grace;
+  std::vector<std::thread> threads;
+  std::optional<asio::thread_pool> workers;
+  std::atomic<bool> stopping{false};
+  bool shutdown_begun = false;  // on strand
+
+  std::mutex conns_mu;
+  std::unordered_map<ConnBase*, std::weak_ptr<ConnBase>> conns;
+
+  std::promise<void> accept_done;
+  boost::system::error_code serve_error;
+  std::optional<std::stop_callback<std::function<void()>>> on_stop;
+};
+
+template <class Stream>
+struct Server::Impl::Conn : ConnBase, std::enable_shared_from_this<Conn<Stream>> {
+  template <class... Args>
+  explicit Conn(Args&&... args) : stream(std::forward<Args>(args)...) {}
+
+  void Stop() override {
+    asio::post(stream.get_executor(), [self = this->shared_from_this()] {
+      if (self->idle) self->Close();
+    });
+  }
+  void Kill() override {
+    asio::post(stream.get_executor(), [self = this->shared_from_this()] { self->Close(); });
+  }
+  void Close() {
+    boost::system::error_code ec;
+    beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_both, ec);
+    beast::get_lowest_layer(stream).socket().close(ec);
+  }
+
+  Stream stream;
+  std::string remote;
+  bool idle = true;  // waiting for a request (or a handshake)
+};
+
+api::Status Server::Impl::Listen() {
+  const std::string& addr = owner.addr_;
+  const auto colon = addr.rfind(':');
+  if (colon == std::string::npos) return api::Status::Error("listen tcp " + addr + ": missing port in address");
+  std::string host = addr.substr(0, colon);
+  const std::string port = addr.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  char* end = nullptr;
+  const long p = std::strtol(port.c_str(), &end, 10);
+  if (port.empty() || *end != '\0' || p < 0 || p > 65535) {
+    return api::Status::Error("listen tcp " + addr + ": invalid port");
+  }
+  boost::system::error_code ec;
+  tcp::endpoint ep;
+  if (host.empty()) {
+    ep = tcp::endpoint(tcp::v6(), static_cast<unsigned short>(p));
+  } else {
+    tcp::resolver resolver(ioc);
+    auto results = resolver.resolve(host, port, tcp::resolver::numeric_service, ec);
+    if (ec || results.empty()) {
+      return api::Status::Error("listen tcp " + addr + ": lookup " + host + ": " + ec.message());
+    }
+    ep = results.begin()->endpoint();
+  }
+  if (!owner.cert_.empty() && !owner.key_.empty()) {
+    tls.emplace(ssl::context::tls_server);
+    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    tls->use_certificate_chain_file(owner.cert_, ec);
+    if (ec) return api::Status::Error("open " + owner.cert_ + ": " + ec.message());
+    tls->use_private_key_file(owner.key_, ssl::context::pem, ec);
+    if (ec) return api::Status::Error("open " + owner.key_ + ": " + ec.message());
+  }
+  acceptor.emplace(ioc);
+  auto fail = [&](const char* op) {
+    acceptor.reset();
+    return api::Status::Error("listen tcp " + addr + ": " + op + ": " + ec.message());
+  };
+  acceptor->open(ep.protocol(), ec);
+  if (ec && host.empty()) {  // no IPv6: every IPv4 interface
+    ep = tcp::endpoint(tcp::v4(), ep.port());
+    ec.clear();
+    acceptor->open(ep.protocol(), ec);
+  }
+  if (ec) return fail("socket");
+  if (ep.protocol() == tcp::v6() && host.empty()) acceptor->set_option(asio::ip::v6_only(false), ec);
+  acceptor->set_option(asio::socket_base::reuse_address(true), ec);
+  acceptor->bind(ep, ec);
+  if (ec) return fail("bind");
+  acceptor->listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return fail("listen");
+  return api::Status::Ok();
+}
+
+void Server::Impl::Register(const std::shared_ptr<ConnBase>& c) {
+  std::lock_guard lock(conns_mu);
+  conns.emplace(c.get(), c);
+}
+
+void Server::Impl::Unregister(ConnBase* c) {
+  bool last = false;
+  {
+    std::lock_guard lock(conns_mu);
+    conns.erase(c);
+    last = conns.empty();
+  }
+  if (last && stopping) {
+    asio::post(strand, [this] {
+      if (grace) grace->cancel();
+    });
+  }
+}
+
+void Server::Impl::BeginShutdown() {
+  // On strand.
+  if (shutdown_begun) return;
+  shutdown_begun = true;
+  stopping = true;
+  boost::system::error_code ec;
+  if (acceptor) acceptor->close(ec);
+  std::vector<std::shared_ptr<ConnBase>> live;
+  {
+    std::lock_guard lock(conns_mu);
+    for (auto& [raw, weak] : conns) {
+      if (auto c = weak.lock()) live.push_back(std::move(c));
+    }
+  }
+  for (auto& c : live) c->Stop();
+  if (live.empty()) return;
+  grace.emplace(strand, kGrace);
+  grace->async_wait([this](boost::system::error_code) {
+    std::vector<std::shared_ptr<ConnBase>> rest;
+    {
+      std::lock_guard lock(conns_mu);
+      for (auto& [raw, weak] : conns) {
+        if (auto c = weak.lock()) rest.push_back(std::move(c));
+      }
+    }
+    for (auto& c : rest) c->Kill();
+  });
+}
+
+asio::awaitable<void> Server::Impl::AcceptLoop() {
+  for (;;) {
+    auto [ec, sock] = co_await acceptor->async_accept(asio::make_strand(ioc), kTok);
+    if (ec) {
+      if (stopping || ec == asio::error::operation_aborted) break;
+      // Out of descriptors or memory, or a connection gone before accept:
+      // wait a little and go on, as the listener is still sound.
+      if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+          ec == asio::error::no_memory || ec == asio::error::connection_aborted ||
+          ec.value() == ENFILE) {
+        asio::steady_timer pause(acceptor->get_executor(), 10ms);
+        co_await pause.async_wait(kTok);
+        continue;
+      }
+      serve_error = ec;
+      break;
+    }
+    boost::system::error_code ignored;
+    sock.set_option(tcp::no_delay(true), ignored);
+    const auto remote = sock.remote_endpoint(ignored);
+    if (tls) {
+      using Stream = beast::ssl_stream<beast::tcp_stream>;
+      auto c = std::make_shared<Conn<Stream>>(std::move(sock), *tls);
+      c->remote = FormatAddr(remote);
+      Register(c);
+      asio::co_spawn(c->stream.get_executor(), Session(c),
+                     [this, raw = c.get()](std::exception_ptr) { Unregister(raw); });
+    } else {
+      using Stream = beast::tcp_stream;
+      auto c = std::make_shared<Conn<Stream>>(std::move(sock));
+      c->remote = FormatAddr(remote);
+      Register(c);
+      asio::co_spawn(c->stream.get_executor(), Session(c),
+                     [this, raw = c.get()](std::exception_ptr) { Unregister(raw); });
+    }
+  }
+  accept_done.set_value();
+}
+
+namespace {
+
+asio::awaitable<void> RunOnWorker(Server* s, ResponseWriter* w, const Request* r) {
+  s->ServeHTTP(*w, *r);
+  co_return;
+}
+
+}  // namespace
+
+template <class Stream>
+asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
+  constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+  auto& lowest = beast::get_lowest_layer(c->stream);
+  beast::flat_buffer buf;
+  bool clean = true;  // the connection may be shut down politely
+  if constexpr (kTls) {
+    lowest.expires_after(kReadTimeout);
+    auto [ec] = co_await c->stream.async_handshake(ssl::stream_base::server, kTok);
+    if (ec) co_return;
+  }
+  for (;;) {
+    // Idle until the first byte of the next request.
+    c->idle = true;
+    if (stopping) break;
+    if (buf.size() == 0) {
+      lowest.expires_after(kIdleTimeout);
+      auto [ec, n] = co_await c->stream.async_read_some(buf.prepare(16 * 1024), kTok);
+      if (ec) {
+        clean = false;
+        break;
+      }
+      buf.commit(n);
+    }
+    c->idle = false;
+
+    lowest.expires_after(kReadTimeout);
+    bhttp::request_parser<bhttp::string_body> parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(kMaxBodyBytes);
+    bool too_large = false;
+    {
+      // Most requests are whole in the buffer already: parse the header in
+      // place and only go back to the socket when more bytes are needed.
+      boost::system::error_code ec;
+      buf.consume(parser.put(buf.data(), ec));
+      if (ec == bhttp::error::need_more) {
+        ec = {};
+        if (!parser.is_header_done()) {
+          auto [rec, n] = co_await bhttp::async_read_header(c->stream, buf, parser, kTok);
+          ec = rec;
+        }
+      }
+      // A declared length over the limit is refused once the header is read.
+      if (ec == bhttp::error::body_limit) {
+        too_large = true;
+      } else if (ec) {
+        const bool http_error = ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category();
+        if (http_error && ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
+          // Malformed or oversized headers get a plain answer, like any
+          // HTTP server; no route runs and no access line is written.
+          auto res = PlainError(ec == bhttp::error::header_limit
+                                    ? bhttp::status::request_header_fields_too_large
+                                    : bhttp::status::bad_request);
+          lowest.expires_after(kWriteTimeout);
+          co_await bhttp::async_write(c->stream, res, kTok);
+        }
+        clean = false;
+        break;
+      }
+    }
+    BeastRequest& req = parser.get();
+    if (!PathOf(req.target())) {
+      auto res = PlainError(bhttp::status::bad_request);
+      lowest.expires_after(kWriteTimeout);
+      co_await bhttp::async_write(c->stream, res, kTok);
+      break;
+    }
+    if (!too_large && !parser.is_done()) {
+      if (beast::iequals(req[bhttp::field::expect], "100-continue")) {
+        bhttp::response<bhttp::empty_body> cont{bhttp::status::continue_, 11};
+        lowest.expires_after(kWriteTimeout);
+        auto [ec, n] = co_await bhttp::async_write(c->stream, cont, kTok);
+        if (ec) {
+          clean = false;
+          break;
+        }
+        lowest.expires_after(kReadTimeout);
+      }
+      auto [ec, n] = co_await bhttp::async_read(c->stream, buf, parser, kTok);
+      if (ec == bhttp::error::body_limit) {
+        too_large = true;
+      } else if (ec) {
+        // Too slow, gone, or a broken body framing: nobody to answer.
+        clean = false;
+        break;
+      }
+    }
+
+    BeastResponse res;
+    res.version(req.version());
+    {
+      ResponseWriter w(&res);
+      const Request r(req, c->remote, too_large);
+      if (!too_large && owner.RunsOnWorker(r)) {
+        co_await asio::co_spawn(workers->get_executor(), RunOnWorker(&owner, &w, &r), kTok);
+      } else {
+        owner.ServeHTTP(w, r);
+      }
+    }
+    const bool keep_alive = req.keep_alive() && !too_large && !stopping;
+    res.keep_alive(keep_alive);
+    res.prepare_payload();
+    if (req.method() == bhttp::verb::head) res.body().clear();  // headers only
+    lowest.expires_after(kWriteTimeout);
+    {
+      auto [ec, n] = co_await bhttp::async_write(c->stream, res, kTok);
+      if (ec) {
+        clean = false;
+        break;
+      }
+    }
+    if (!keep_alive) break;
+  }
+  if (clean) {
+    if constexpr (kTls) {
+      lowest.expires_after(5s);
+      co_await c->stream.async_shutdown(kTok);
+    } else {
+      boost::system::error_code ignored;
+      lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+  }
+  c->Close();
+}
+
+api::Status Server::New(std::shared_ptr<miner::Miner> miner, std::unique_ptr<Server>* out) {
+  if (!miner) return api::Status::Error("miner not set");
+  std::unique_ptr<Server> s(new Server());
+  s->miner_ = std::move(miner);
+  s->router_ = {
+      {"POST:/lexora/api/v1/analyse", {&Server::CallAnalyse, Runs::kWorker}},
+      {"POST:/lexora/api/v1/compare", {&Server::Compare, Runs::kWorker}},
+      {"GET:/lexora/api/v1/version", {&Server::Version}},
+      {"GET:/ping", {&Server::CallPing}},
+      {"POST:/ping", {&Server::CallPing}},
+      {"GET:/healthz", {&Server::CallPing}},
+      {"POST:/healthz", {&Server::CallPing}},
+  };
+  *out = std::move(s);
+  return api::Status::Ok();
+}
+
+Server::~Server() {
+  if (!impl_) return;
+  asio::post(impl_->strand, [impl = impl_.get()] { impl->BeginShutdown(); });
+  for (auto& t : impl_->threads) t.join();
+  if (impl_->workers) impl_->workers->join();
+}
+
+Server& Server::WithLogger(std::shared_ptr<log::Logger> logger) {
+  log_ = std::move(logger);
+  return *this;
+}
+
+Server& Server::WithAddr(std::string addr) {
+  addr_ = std::move(addr);
+  return *this;
+}
+
+Server& Server::WithTLS(std::string cert, std::string key) {
+  if (!cert.empty() && !key.empty()) {
+    cert_ = std::move(cert);
+    key_ = std::move(key);
+  }
+  return *this;
+}
+
+Server& Server::HandleFunc(std::string key, Handler handler, Runs runs) {
+  router_[std::move(key)] = Route{std::move(handler), runs};
+  return *this;
+}
+
+void Server::Start(std::stop_token ctx) {
+  log_->Infof("start http listen %s", addr_.c_str());
+  struct StopLine {
+    Server* s;
+    ~StopLine() { s->log_->Info("stop http listen"); }
+  } stop_line{this};
+  if (impl_) return;  // started once
+  const unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+  impl_ = std::make_unique<Impl>(*this, hw);
+  if (api::Status st = impl_->Listen(); !st.ok()) {
+    log_->Error(st.message());
+    impl_.reset();
+    return;
+  }
+  Impl* impl = impl_.get();
+  impl->workers.emplace(hw);
+  std::future<void> done = impl->accept_done.get_future();
+  asio::co_spawn(impl->acceptor->get_executor(), impl->AcceptLoop(), asio::detached);
+  impl->on_stop.emplace(ctx, [impl] { asio::post(impl->strand, [impl] { impl->BeginShutdown(); }); });
+  for (unsigned i = 0; i < hw; ++i) impl->threads.emplace_back([impl] { impl->ioc.run(); });
+  done.wait();
+  if (impl->serve_error) log_->Error(impl->serve_error.message());
+}
+
+bool Server::RunsOnWorker(const Request& r) const {
+  const auto it = router_.find(RouteKey(r.Method(), r.Path()));
+  return it != router_.end() && it->second.runs == Runs::kWorker;
+}
+
+void Server::ServeHTTP(ResponseWriter& w, const Request& r) {
+  const auto start = std::chrono::steady_clock::now();
+  struct AccessStep {
+    Server* s;
+    const Request& r;
+    const ResponseWriter& w;
+    std::chrono::steady_clock::time_point start;
+    ~AccessStep() {
+      s->AccessLog(r, w, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+  } access{this, r, w, start};
+
+  if (r.BodyTooLarge()) {
+    w.Header().set(bhttp::field::content_type, "application/json; charset=utf-8");
+    sendError(w, api::Generator::Next(), "payload_too_large");
+    return;
+  }
+  if (r.Method() == "OPTIONS") {
+    enableCors(w.Header());
+    w.WriteHeader(200);
+    w.Write("OK");
+    return;
+  }
+  w.Header().set(bhttp::field::content_type, "application/json; charset=utf-8");
+  const auto it = router_.find(RouteKey(r.Method(), r.Path()));
+  if (it == router_.end()) {
+    w.Header().set(bhttp::field::content_type, "text/plain; charset=utf-8");
+    w.WriteHeader(404);
+    w.Write("Not Found\n");
+    return;
+  }
+  try {
+    it->second.handler(*this, w, r);
+  } catch (const std::exception& e) {
+    Recover(w, e.what());
+  } catch (...) {
+    Recover(w, "unknown failure");
+  }
+}
+
+void Server::Recover(ResponseWriter& w, const std::string& failure) {
+  const std::string stack = StackText();
+  log_->Errorf("%s", failure.c_str());
+  log_->Errorf("%s", stack.c_str());
+  // Whatever the handler wrote is dropped: the answer is the error envelope.
+  w.Reset();
+  w.Header().set(bhttp::field::content_type, "application/json; charset=utf-8");
+  sendError(w, api::Generator::Next(), "internal_error");
+}
+
+void Server::AccessLog(const Request& r, const ResponseWriter& w, double seconds) {
+  const bool failed = w.Code >= 500;
+  if (!log_->Enabled(failed ? log::Level::kError : log::Level::kInfo)) return;
+  const std::string ip = getIP(r);
+  const std::string method(r.Method()), uri(r.Target()), agent(r.Header("User-Agent")),
+      referer(r.Header("Referer"));
+  if (failed) {
+    log_->Errorf("%s %s %s %d %.3fs '%s' '%s'", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
+                 seconds, agent.c_str(), referer.c_str());
+  } else {
+    log_->Infof("%s %s %s %d %.3fs '%s' '%s'", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
+                seconds, agent.c_str(), referer.c_str());
+  }
+}
+
+void Server::CallPing(ResponseWriter& w, const Request&) {
+  enableCors(w.Header());
+  w.WriteHeader(200);
+  w.Write(R"({"success":true})");
+}
+
+void Server::Version(ResponseWriter& w, const Request&) {
+  const std::string id = api::Generator::Next();
+  if (id.empty()) {
+    sendError(w, "", "internal_error");  // no random bytes for an id
+    return;
+  }
+  sendData(w, id);
+}
+
+}  // namespace lexora::http

@@ -1,0 +1,58 @@
+#ifndef LEXORA_MINER_COLLECTOR_H_
+#define LEXORA_MINER_COLLECTOR_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace lexora::miner {
+
+// Counts, for one document, in how many tacts (sentences) each keyword
+// occurred, and ranks the keywords at the end.
+//
+// Data layout: every counter packs two 32-bit halves into one word. The high
+// half is the stamp of the tact in which the key was last counted, the low half
+// the number of tacts in which it was counted. `tact_` holds the current tact
+// number in its high half and zero in its low half; it starts at 1 << 32 so
+// that a key never counted (value 0) always differs from the current tact.
+// Ending a tact is one addition: no clearing pass, no second map.
+//
+// Not thread-safe: a collector belongs to one token state on one thread.
+class Collector {
+ public:
+  // `limit` is how many of the highest counts are kept, `coeff` the threshold
+  // relative to the highest count (a key passes with count >= coeff * max).
+  Collector(int limit, double coeff);
+
+  // Counts one occurrence of the key in the current tact; repeats within the
+  // tact cost one lookup and allocate nothing.
+  void Push(std::string_view key);
+
+  // Closes the current tact: later pushes belong to a new one.
+  void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
+
+  // The ranked keys: those whose count is at least `coeff` times the highest
+  // count, the `limit` highest counts kept together with every key that ties
+  // with the smallest kept count (so the list may be longer than `limit`),
+  // highest count first, ties in ascending byte order of the key; "_" in a key
+  // becomes a space. Destroys the counts: call once, as the last use.
+  std::vector<std::string> Finish();
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>> counters_;
+  int limit_;
+  double coeff_;
+  std::uint64_t tact_ = std::uint64_t{1} << 32;
+};
+
+}  // namespace lexora::miner
+
+#endif  // LEXORA_MINER_COLLECTOR_H_

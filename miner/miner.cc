@@ -1,0 +1,193 @@
+#include "miner/miner.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "miner/state.h"
+#include "text/tokenizer.h"
+
+namespace lexora::miner {
+
+namespace {
+
+constexpr std::string_view kSeparator = " . ";
+constexpr std::int64_t kWordsPerMinute = 120;
+constexpr std::int64_t kSeparatorTokens = 3;
+
+// The channel from the workers to Process: room for two errors. Putting never
+// blocks; an error that finds the queue full is dropped. Only the first
+// matters.
+class ErrorQueue {
+ public:
+  void Put(std::string error) {
+    std::lock_guard lock(mu_);
+    if (count_ < 2) errors_[count_++] = std::move(error);
+  }
+  // The first error queued, if any. Called once all workers have ended.
+  bool Take(std::string* error) {
+    std::lock_guard lock(mu_);
+    if (count_ == 0) return false;
+    *error = std::move(errors_[0]);
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::string errors_[2];
+  int count_ = 0;
+};
+
+}  // namespace
+
+bool IsPunctuation(std::string_view token) {
+  if (token.size() != 1) return false;
+  switch (token[0]) {
+    case '!': case '"': case '%': case '&': case '(': case ')': case '*': case '+': case ',':
+    case '-': case '.': case ':': case ';': case '?': case '`': case '\'': case '/':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::int64_t calcReadingTime(std::int64_t words) {
+  std::int64_t minutes = words / kWordsPerMinute;
+  if (words % kWordsPerMinute > 0) ++minutes;
+  return minutes == 0 ? 1 : minutes;
+}
+
+std::shared_ptr<Miner> Miner::New(const word::forms::Index& forms, word::Schema schema,
+                                  Analysers analysers) {
+  return std::shared_ptr<Miner>(new Miner(forms, schema, std::move(analysers)));
+}
+
+Miner& Miner::WithLogger(std::shared_ptr<log::Logger> logger) {
+  log_ = std::move(logger);
+  return *this;
+}
+
+void Miner::WaitEndFunc(const std::function<void()>& fn) {
+  std::unique_lock lock(mtx_);
+  fn();
+}
+
+std::string Miner::CombinedText(const Input& input) {
+  std::size_t size = input.Name.size() + input.Content.size() + 3 * kSeparator.size();
+  for (const auto& extra : input.Extra) size += extra.size() + kSeparator.size();
+  std::string text;
+  text.reserve(size);
+  text.append(input.Name).append(kSeparator).append(input.Content).append(kSeparator);
+  for (std::size_t i = 0; i < input.Extra.size(); ++i) {
+    if (i > 0) text.append(kSeparator);
+    text.append(input.Extra[i]);
+  }
+  text.append(kSeparator);
+  return text;
+}
+
+api::Status Miner::Process(const Input& input, Output* out) const {
+  std::shared_lock lock(mtx_);
+  const std::string text = CombinedText(input);
+
+  StateResult found;
+  std::vector<CatRecord> cats;
+  double sign = 0;
+  std::string lang = "??";
+  std::int64_t tokens = 0;
+  std::int64_t words = 0;
+  std::int64_t reading_time = 1;
+  ErrorQueue errors;
+
+  auto keywords = [&] {
+    auto made = text::Tokenizer::New(std::string_view(text));
+    if (!made.tokenizer) {
+      errors.Put("internal error: " + made.error);
+      return;
+    }
+    State state(lemmatizer_, schema_);
+    while (auto token = made.tokenizer->Token()) {
+      ++tokens;
+      const bool punctuation = IsPunctuation(*token);
+      state.OnToken(*token);
+      if (!punctuation) ++words;
+    }
+    found = state.Finish();
+    reading_time = calcReadingTime(words);
+  };
+  auto categories = [&] {
+    api::Status status = analysers_.categories(text, &cats);
+    if (!status.ok()) {
+      errors.Put(status.message());
+      cats.clear();
+      return;
+    }
+    std::sort(cats.begin(), cats.end(), [](const CatRecord& a, const CatRecord& b) {
+      if (a.Value != b.Value) return a.Value > b.Value;
+      return a.Name < b.Name;
+    });
+  };
+  auto sentiment = [&] {
+    std::vector<CatRecord> weights;
+    api::Status status = analysers_.sentiment(text, &weights);
+    if (!status.ok()) {
+      errors.Put(status.message());
+      return;
+    }
+    for (const auto& w : weights) {
+      if (w.Name == "positive") sign += w.Value;
+    }
+  };
+  auto language = [&] { lang = analysers_.language(text); };
+
+  // No exception leaves a worker: a failure inside one is its error.
+  auto guarded = [&errors](auto& work) {
+    return [&errors, &work] {
+      try {
+        work();
+      } catch (const std::exception& e) {
+        errors.Put(std::string("internal error: ") + e.what());
+      } catch (...) {
+        errors.Put("internal error: unknown failure");
+      }
+    };
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(4);
+  auto start = [&](auto&& work) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      work();  // no thread to be had: run it here rather than not at all
+    }
+  };
+  start(guarded(keywords));
+  start(guarded(categories));
+  start(guarded(sentiment));
+  start(guarded(language));
+  for (auto& t : threads) t.join();
+
+  std::string error;
+  if (errors.Take(&error)) return api::Status::Error(std::move(error));
+
+  out->ID = input.ID;
+  out->URL = input.URL;
+  out->Name = input.Name;
+  out->Lang = std::move(lang);
+  out->Tags = std::move(found.Tags);
+  out->Cats = std::move(cats);
+  out->People = std::move(found.People);
+  out->Countries = std::move(found.Countries);
+  out->Org = std::move(found.Org);
+  out->Geo = std::move(found.Geo);
+  out->Sign = sign;
+  out->Tokens = tokens - kSeparatorTokens;
+  out->ReadingTime = reading_time;
+  out->Slang = found.Slang;
+  return api::Status::Ok();
+}
+
+}  // namespace lexora::miner

@@ -1,0 +1,115 @@
+#ifndef LEXORA_MINER_MINER_H_
+#define LEXORA_MINER_MINER_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/status.h"
+#include "log/logger.h"
+#include "word/forms.h"
+#include "word/schema.h"
+
+namespace lexora::miner {
+
+// The document handed to Process.
+struct Input {
+  std::string ID;    // copied to the output unchanged
+  std::string Name;  // the title
+  std::string URL;   // copied to the output unchanged
+  std::string Content;
+  std::vector<std::string> Extra;  // further fragments, after the content
+};
+
+struct CatRecord {
+  std::string Name;
+  double Value = 0;
+};
+
+// The result of one analysis. Every list is present (empty when nothing was
+// found).
+struct Output {
+  std::string ID;
+  std::string URL;
+  std::string Name;
+  std::string Lang;
+  std::vector<std::string> Tags;
+  std::vector<CatRecord> Cats;  // largest weight first, ties by name
+  std::vector<std::string> People;
+  std::vector<std::string> Countries;
+  std::vector<std::string> Org;
+  std::vector<std::string> Geo;
+  double Sign = 0;              // weight of the sentiment category "positive"
+  std::int64_t Tokens = 0;      // tokens of the combined text minus its 3 separators
+  std::int64_t ReadingTime = 1; // minutes, at least 1
+  bool Slang = false;
+};
+
+// The three analyses besides keyword mining, each run on the combined text.
+// A classifier returns the weight of every category it found, or an error.
+struct Analysers {
+  using Classify = std::function<api::Status(std::string_view text, std::vector<CatRecord>* out)>;
+  Classify categories;
+  Classify sentiment;
+  std::function<std::string(std::string_view text)> language;
+};
+
+// The analysis engine: one per process, shared by every request.
+//
+// Process joins the document into one text and runs four workers on it at
+// once, each on a thread of its own: keyword mining with the token count and
+// reading time, the document categories, the sentiment, and the language.
+// It returns when all four have ended.
+//
+// Thread safety: Process may run on any number of threads at once; each call
+// holds the miner's lock in shared mode. WaitEndFunc takes it exclusively.
+class Miner {
+ public:
+  // The miner over the module-level forms dictionary, schema, classifiers and
+  // language profiles. The stores must be loaded before the first Process.
+  static std::shared_ptr<Miner> New();
+  // A miner over the given stores and analysers (tests, benchmarks). The
+  // stores must outlive the miner.
+  static std::shared_ptr<Miner> New(const word::forms::Index& forms, word::Schema schema,
+                                    Analysers analysers);
+
+  // Sets the logger; the no-op logger until then. Process writes no log lines.
+  Miner& WithLogger(std::shared_ptr<log::Logger> logger);
+
+  // Analyses one document. On failure `out` is left alone and the status is
+  // the first error a worker reported. An analysis that has started always
+  // runs to completion.
+  api::Status Process(const Input& input, Output* out) const;
+
+  // Runs `fn` while no analysis runs: waits for running ones to end and keeps
+  // new ones out meanwhile. Nothing in the service needs it today.
+  void WaitEndFunc(const std::function<void()>& fn);
+
+  // The text the workers read: the parts joined with " . ", and " . " at the end.
+  static std::string CombinedText(const Input& input);
+
+ private:
+  Miner(const word::forms::Index& forms, word::Schema schema, Analysers analysers)
+      : lemmatizer_(forms), schema_(schema), analysers_(std::move(analysers)) {}
+
+  mutable std::shared_mutex mtx_;
+  const word::forms::Index& lemmatizer_;
+  word::Schema schema_;
+  Analysers analysers_;
+  std::shared_ptr<log::Logger> log_ = log::NewNop();
+};
+
+// Reading time in minutes at 120 words a minute, rounded up, at least 1.
+std::int64_t calcReadingTime(std::int64_t words);
+
+// Whether the token is one of the 17 ASCII punctuation marks that are not
+// counted as words: ! " % & ( ) * + , - . : ; ? ` ' /
+bool IsPunctuation(std::string_view token);
+
+}  // namespace lexora::miner
+
+#endif  // LEXORA_MINER_MINER_H_

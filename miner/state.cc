@@ -1,0 +1,195 @@
+// The keyword search of one document.
+//
+// The state slides a window of five tokens over the stream. Whenever the
+// window is full (and at the end, until it is empty) it examines the phrase
+// that starts at the window's head: the longest schema key that the next one
+// to five tokens spell out, each token in any of its word forms, or, at any
+// position, in place of a form one of the labels of that form's own entry
+// (which makes a generic key such as "=гео_область"). The search is depth
+// first: along each path the longer keys are offered to the comparator before
+// the shorter ones, and as soon as a match longer than the current position
+// stands, no further form of the current word is tried. The comparator keeps
+// the matches of the greatest length and arbitrates between them; the window
+// then advances past the matched words (or one token when nothing matched).
+// A sentence end at the head starts a new tact of the tag collector.
+//
+// Two things make this cheap without changing what it finds:
+//  - Each token's forms, and the labels of each form's entry, are computed once
+//    when the token enters the window, not once per path through it.
+//  - The schema knows every phrase prefix (a key head that some key continues
+//    with "_"), so a path that no key continues is not walked. The walk would
+//    have found nothing, but it would have left its forms in the placeholder
+//    slots that "@N" and "$N" templates read, and a template may name a slot
+//    beyond its key's length. `Skip` writes what the walk would have left:
+//    nothing is offered in such a subtree, so the comparator's size stays
+//    fixed during it, and at each depth k the walk stops after the first form
+//    when a match longer than k stands, and tries every form otherwise. The
+//    forms of a position do not depend on the path, so slot k ends with the
+//    first or the last form of the token at k.
+#include "miner/state.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lexora::miner {
+
+namespace {
+
+bool IsSentenceEnd(std::string_view token) {
+  return token == "." || token == "?" || token == "!";
+}
+
+constexpr std::size_t kCachedProbes = 8;
+
+}  // namespace
+
+State::State(const word::forms::Index& lemmatizer, const word::Schema& schema)
+    : lematizer_(lemmatizer), schema_(schema), comparator_(schema_) {}
+
+void State::OnToken(std::string_view token) {
+  Fill(At(buffer_.Len()), token);
+  buffer_.Push(token);
+  if (buffer_.Full()) OnTact();
+}
+
+void State::Fill(Forms& forms, std::string_view token) {
+  forms.chars.clear();
+  forms.forms.clear();
+  forms.label_list.clear();
+  lematizer_.EachForm(token, [&](std::string_view form) {
+    auto probe = schema_.Find(form);
+    Forms::Form f{forms.chars.size(), form.size(), forms.label_list.size(), 0, probe};
+    forms.chars.append(form);
+    if (probe.entry != nullptr) {
+      word::Schema::Parse(*probe.entry, &record_);
+      forms.label_list.insert(forms.label_list.end(), record_.labels.begin(),
+                              record_.labels.end());
+      f.labels = record_.labels.size();
+    }
+    forms.forms.push_back(f);
+    return forms.forms.size() < kMaxForms;
+  });
+}
+
+void State::Shift(int n) {
+  if (n >= buffer_.Len()) {
+    head_ = 0;
+  } else {
+    head_ = (head_ + n) % kWindow;
+  }
+  buffer_.Shift(n);
+}
+
+void State::OnTact() {
+  if (IsSentenceEnd(buffer_.Get(0))) {
+    tag_collector_.Merge();
+    Shift(1);
+    return;
+  }
+  comparator_.Reset();
+  key_.clear();
+  SearchKey(1);
+  for (const auto& tag : comparator_.Data()) tag_collector_.Push(tag);
+  for (const auto& record : comparator_.MetaData()) meta_.insert(record);
+  const int n = comparator_.Size();
+  if (comparator_.Slang()) slang_ = true;
+  Shift(n > 0 ? n : 1);
+}
+
+// Searches keys whose n-th word (1-based) is the window's n-th token; key_
+// holds the first n-1 words and is restored on return.
+void State::SearchKey(int n) {
+  if (buffer_.Len() < n) return;
+  const std::size_t base = key_.size();
+  if (n >= 2) key_.push_back('_');
+  const std::size_t prefix = key_.size();
+  const Forms& forms = At(n - 1);
+  std::array<word::SchemaIndex::Probe, kCachedProbes> alt;
+
+  for (const auto& form : forms.forms) {
+    const std::string_view text = forms.Text(form);
+    placeholders_[n - 1].assign(text);
+    key_.resize(prefix);
+    key_.append(text);
+    // At the head the key is the form itself, looked up when the token came.
+    const auto probe = n == 1 ? form.probe : schema_.Find(key_);
+    Descend(probe, n + 1);
+    for (std::size_t i = 0; i < form.labels; ++i) {
+      key_.resize(prefix);
+      key_.append(forms.label_list[form.first_label + i]);
+      const auto p = schema_.Find(key_);
+      if (i < kCachedProbes) alt[i] = p;
+      Descend(p, n + 1);
+    }
+    // A longer match exists: no key of n words, no further form of this word.
+    if (comparator_.Size() > n) break;
+    if (probe.entry != nullptr) {
+      key_.resize(prefix);
+      key_.append(text);
+      comparator_.Push(key_, n, placeholders_);
+    }
+    for (std::size_t i = 0; i < form.labels; ++i) {
+      key_.resize(prefix);
+      key_.append(forms.label_list[form.first_label + i]);
+      const bool keyword =
+          i < kCachedProbes ? alt[i].entry != nullptr : schema_.IsKeyword(key_);
+      if (keyword) comparator_.Push(key_, n, placeholders_);
+    }
+  }
+  key_.resize(base);
+}
+
+void State::Descend(const word::SchemaIndex::Probe& probe, int n) {
+  if (probe.prefix) {
+    SearchKey(n);
+  } else {
+    Skip(n);
+  }
+}
+
+// Leaves the placeholder slots as a walk of a subtree without keys would.
+void State::Skip(int n) {
+  const int last = std::min(kWindow, buffer_.Len());
+  for (int k = n; k <= last; ++k) {
+    const Forms& forms = At(k - 1);
+    if (forms.forms.empty()) return;
+    const auto& form = comparator_.Size() > k ? forms.forms.front() : forms.forms.back();
+    placeholders_[k - 1].assign(forms.Text(form));
+  }
+}
+
+StateResult State::Finish() {
+  while (!buffer_.Empty()) OnTact();
+  tag_collector_.Merge();
+  comparator_.Close();
+
+  StateResult result;
+  result.Slang = slang_;
+  std::unordered_set<std::string> seen;
+  for (auto& tag : tag_collector_.Finish()) {
+    if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') {
+      tag = tag.substr(1, tag.size() - 2);
+    }
+    if (seen.insert(tag).second) result.Tags.push_back(std::move(tag));
+  }
+  for (const auto& record : meta_) {
+    std::string name = record.tag;
+    std::replace(name.begin(), name.end(), '_', ' ');
+    if (record.meta == "страна") {
+      result.Countries.push_back(std::move(name));
+    } else if (record.meta == "лицо") {
+      result.People.push_back(std::move(name));
+    } else if (record.meta == "орг") {
+      result.Org.push_back(std::move(name));
+    } else if (record.meta == "гео") {
+      result.Geo.push_back(std::move(name));
+    }
+  }
+  std::sort(result.People.begin(), result.People.end());
+  std::sort(result.Countries.begin(), result.Countries.end());
+  std::sort(result.Org.begin(), result.Org.end());
+  std::sort(result.Geo.begin(), result.Geo.end());
+  return result;
+}
+
+}  // namespace lexora::miner

@@ -1,0 +1,96 @@
+#ifndef LEXORA_MINER_STATE_H_
+#define LEXORA_MINER_STATE_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "miner/collector.h"
+#include "miner/comparator.h"
+#include "text/buffer.h"
+#include "word/forms.h"
+#include "word/schema.h"
+
+namespace lexora::miner {
+
+// What a state found in one document. Every list is present, empty when
+// nothing was found.
+struct StateResult {
+  std::vector<std::string> Tags;  // keywords, most frequent first
+  bool Slang = false;
+  std::vector<std::string> People;     // tags of kind "лицо", byte order
+  std::vector<std::string> Countries;  // "страна"
+  std::vector<std::string> Org;        // "орг"
+  std::vector<std::string> Geo;        // "гео"
+};
+
+// Turns the token stream of one document into keywords, entities and a slang
+// flag. See state.cc for the search. One state serves one document on one
+// thread: feed every token to OnToken, then call Finish once. The forms
+// dictionary and the schema must outlive the state.
+class State {
+ public:
+  State(const word::forms::Index& lemmatizer, const word::Schema& schema);
+
+  void OnToken(std::string_view token);
+  StateResult Finish();
+
+  // A word with more forms than this is searched in its first kMaxForms only
+  // (hyphenated words can have exponentially many).
+  static constexpr std::size_t kMaxForms = 64;
+
+ private:
+  static constexpr int kWindow = 5;
+
+  // The forms of one window token as the search tries them, with the labels
+  // of each form's own entry (its generic alternatives), computed once when
+  // the token enters the window. Storage is reused from token to token.
+  struct Forms {
+    struct Form {
+      std::size_t offset, length;        // in `chars`
+      std::size_t first_label, labels;   // in `label_list`
+      word::SchemaIndex::Probe probe;    // the form alone as a key
+    };
+    std::string chars;
+    std::vector<Form> forms;
+    std::vector<std::string_view> label_list;  // views into the schema
+
+    std::string_view Text(const Form& f) const { return {chars.data() + f.offset, f.length}; }
+  };
+
+  void Fill(Forms& forms, std::string_view token);
+  Forms& At(int position) { return forms_[(head_ + position) % kWindow]; }
+  void Shift(int n);
+  void OnTact();
+  void SearchKey(int n);
+  void Descend(const word::SchemaIndex::Probe& probe, int n);
+  void Skip(int n);
+
+  text::Buffer buffer_{kWindow};
+  const word::forms::Index& lematizer_;
+  word::Schema schema_;
+  Placeholders placeholders_;
+  Collector tag_collector_{32, 0.05};
+  Comparator comparator_;
+  struct MetaHash {
+    std::size_t operator()(const MetaRecord& r) const noexcept {
+      return std::hash<std::string>{}(r.tag) * 31 + std::hash<std::string>{}(r.meta);
+    }
+  };
+  std::unordered_set<MetaRecord, MetaHash> meta_;
+  bool slang_ = false;
+
+  // Ring parallel to `buffer_`: forms_[(head_ + i) % kWindow] belongs to the
+  // token at window position i.
+  std::array<Forms, kWindow> forms_;
+  int head_ = 0;
+  std::string key_;  // the key being built by the search
+  word::SchemaRecord record_;
+};
+
+}  // namespace lexora::miner
+
+#endif  // LEXORA_MINER_STATE_H_

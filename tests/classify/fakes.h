@@ -1,0 +1,66 @@
+#ifndef LEXORA_TESTS_CLASSIFY_FAKES_H_
+#define LEXORA_TESTS_CLASSIFY_FAKES_H_
+
+// Small in-memory stand-ins shared by the classifier tests.
+
+#include <zlib.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "classify/store.h"
+#include "word/stem.h"
+
+namespace lexora::classify::testing {
+
+// A word list over a fixed set. As a stop list it also accepts, like the real
+// one, every string holding "@" or ":".
+class SetStore final : public Store {
+ public:
+  explicit SetStore(std::set<std::string, std::less<>> entries, bool stop = false)
+      : entries_(std::move(entries)), stop_(stop) {}
+  bool Check(std::string_view s) const override {
+    if (stop_ && s.find_first_of("@:") != std::string_view::npos) return true;
+    return entries_.find(s) != entries_.end();
+  }
+
+ private:
+  std::set<std::string, std::less<>> entries_;
+  bool stop_;
+};
+
+// A stemmer over tables read from fixture texts (the formats of the
+// "/stem/fixed" and "/stem/suffix" texts).
+class FixtureStemmer {
+ public:
+  explicit FixtureStemmer(std::string_view fixed = "", std::string_view suffix = "")
+      : fixed_(word::stem::Store::Build(fixed)), suffix_(word::stem::Store::Build(suffix)) {}
+  FixtureStemmer(const FixtureStemmer&) = delete;
+  FixtureStemmer& operator=(const FixtureStemmer&) = delete;
+  word::stem::Processor Processor() const { return {fixed_, suffix_}; }
+
+ private:
+  word::stem::Store fixed_;
+  word::stem::Store suffix_;
+};
+
+// The text as one gzip member.
+inline std::string Gzip(std::string_view text) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&z, text.size()) + 32, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  z.avail_in = static_cast<uInt>(text.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace lexora::classify::testing
+
+#endif  // LEXORA_TESTS_CLASSIFY_FAKES_H_

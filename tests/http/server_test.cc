@@ -1,0 +1,180 @@
+// The real binary on a loopback port, spoken to over HTTP and HTTPS.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/http/testing.h"
+
+namespace lexora::testing {
+namespace {
+
+using std::chrono::seconds;
+
+class Service {
+ public:
+  explicit Service(const TempDir& dir, std::vector<std::string> extra = {})
+      : port_(FreePort()), dir_(dir) {
+    std::vector<std::string> argv = {LEXORA_BINARY, "--host", "127.0.0.1", "-port",
+                                     std::to_string(port_), "--log-dir=" + dir.path(),
+                                     "-disable-stderr-log"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    proc_ = std::make_unique<Process>(argv, dir.path());
+    ready_ = WaitForPort(port_, In(seconds(20)));
+  }
+  // Stops the service; its exit status.
+  int Stop() {
+    proc_->Signal(SIGTERM);
+    return proc_->Wait(In(seconds(20))).value_or(-1);
+  }
+  int port() const { return port_; }
+  bool ready() const { return ready_; }
+  Process& proc() { return *proc_; }
+
+ private:
+  int port_;
+  const TempDir& dir_;
+  std::unique_ptr<Process> proc_;
+  bool ready_ = false;
+};
+
+const std::string kJson = "application/json; charset=utf-8";
+
+TEST(ServerBinaryTest, ServesRoutesOverKeptAliveHttp) {
+  TempDir dir;
+  Service s(dir);
+  ASSERT_TRUE(s.ready()) << s.proc().Stderr();
+  const auto answers = FetchKeepAlive(
+      s.port(), {{"GET", "/ping"},
+                 {"POST", "/healthz/", "ignored body"},
+                 {"GET", "/lexora/api/v1/version"},
+                 {"OPTIONS", "/whatever"},
+                 {"GET", "/nope"},
+                 {"HEAD", "/ping"},
+                 {"GET", "/ping?x=1", "", {{"X-Forwarded-For", "10.0.0.1, 10.0.0.2"}, {"User-Agent", "t/1"}}}});
+  ASSERT_EQ(answers.size(), 7u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(answers[0].body, R"({"success":true})");
+  EXPECT_EQ(answers[0].headers.at("content-type"), kJson);
+  EXPECT_EQ(answers[0].headers.at("access-control-expose-headers"), "*, Authorization");
+  EXPECT_EQ(answers[1].body, R"({"success":true})");
+  EXPECT_TRUE(std::regex_match(answers[2].body,
+                               std::regex(R"(\{"success":true,"version":"\d+\.\d+\.\d+/\d{12}","requestId":"[0-9a-f-]{36}"\}\n)")))
+      << answers[2].body;
+  EXPECT_EQ(answers[3].status, 200);
+  EXPECT_EQ(answers[3].body, "OK");
+  EXPECT_EQ(answers[3].headers.count("content-type"), 0u);
+  EXPECT_EQ(answers[4].status, 404);
+  EXPECT_EQ(answers[4].body, "Not Found\n");
+  EXPECT_EQ(answers[5].status, 404);
+  EXPECT_EQ(answers[5].body, "");
+  EXPECT_EQ(answers[6].status, 200);
+  EXPECT_EQ(s.Stop(), 0);
+  const std::string logs = ReadLogs(dir.path());
+  EXPECT_NE(logs.find("10.0.0.2 GET /ping?x=1 200 "), std::string::npos) << logs;
+  EXPECT_NE(logs.find("127.0.0.1 OPTIONS /whatever 200 "), std::string::npos) << logs;
+}
+
+TEST(ServerBinaryTest, ServesHttpsWhenCertAndKeyAreBothGiven) {
+  TempDir dir;
+  const std::string cert = dir.File("cert.pem"), key = dir.File("key.pem");
+  if (!MakeCertificate(cert, key)) GTEST_SKIP() << "openssl command not available";
+  {
+    Service s(dir, {"-ssl-cert", cert, "-ssl-key", key});
+    ASSERT_TRUE(s.ready());
+    const auto answers = FetchKeepAlive(s.port(), {{"GET", "/ping"}, {"GET", "/lexora/api/v1/version"}}, true);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0].status, 200);
+    EXPECT_EQ(answers[0].body, R"({"success":true})");
+    EXPECT_EQ(answers[1].status, 200);
+    EXPECT_FALSE(Fetch(s.port(), {"GET", "/ping"}, false).ok);  // plain HTTP on the TLS port
+    EXPECT_TRUE(Fetch(s.port(), {"GET", "/ping"}, true).ok);     // still serving
+    EXPECT_EQ(s.Stop(), 0);
+  }
+  {
+    Service s(dir, {"-ssl-cert", cert});  // the key alone is missing: plain HTTP
+    ASSERT_TRUE(s.ready());
+    EXPECT_EQ(Fetch(s.port(), {"GET", "/ping"}).status, 200);
+    EXPECT_EQ(s.Stop(), 0);
+  }
+}
+
+TEST(ServerBinaryTest, BadInputGetsAClearAnswer) {
+  TempDir dir;
+  Service s(dir);
+  ASSERT_TRUE(s.ready());
+  struct Row {
+    std::string name, bytes, want_prefix;
+  };
+  const std::vector<Row> rows = {
+      {"malformed request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"bad escape in the path", "GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"header over 1 MiB",
+       "GET /ping HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(1100000, 'a') + "\r\n\r\n",
+       "HTTP/1.1 431 Request Header Fields Too Large"},
+      {"declared body over the limit",
+       "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 33554433\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"chunked body over the limit",
+       "POST /ping HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2000001\r\n" +
+           std::string(0x2000001, 'x') + "\r\n0\r\n\r\n",
+       "HTTP/1.1 413 "},
+      {"HTTP/1.0 without keep-alive", "GET /ping HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK"},
+  };
+  for (const auto& r : rows) {
+    const std::string answer = RawExchange(s.port(), r.bytes);
+    EXPECT_TRUE(answer.starts_with(r.want_prefix)) << r.name << ": " << answer.substr(0, 200);
+    if (r.want_prefix.find("413") != std::string::npos) {
+      EXPECT_NE(answer.find(R"("error":{"code":"payload_too_large","message":"Request Entity Too Large"}})"),
+                std::string::npos)
+          << answer;
+    }
+  }
+  // A body just under the limit is read and answered.
+  const Response big = Fetch(s.port(), {"POST", "/ping", std::string((32u << 20) - 1, 'b')});
+  EXPECT_EQ(big.status, 200);
+  EXPECT_EQ(Fetch(s.port(), {"GET", "/ping"}).status, 200);
+  EXPECT_EQ(s.Stop(), 0);
+}
+
+TEST(ServerBinaryTest, SlowAndVanishedClientsDoNotHoldOthersUp) {
+  TempDir dir;
+  Service s(dir);
+  ASSERT_TRUE(s.ready());
+  // Connections that stall in the middle of a request, or go away.
+  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
+  {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(s.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const char partial[] = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part";
+    ASSERT_GT(write(stalled, partial, sizeof partial - 1), 0);
+  }
+  for (int i = 0; i < 20; ++i) {  // gone mid-request
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(s.port()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_GT(write(fd, "GET /pi", 7), 0);
+    close(fd);
+  }
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Fetch(s.port(), {"GET", "/ping"}).status, 200);
+  // Shutdown does not wait for the stalled request beyond its grace.
+  EXPECT_EQ(s.Stop(), 0);
+  close(stalled);
+}
+
+}  // namespace
+}  // namespace lexora::testing

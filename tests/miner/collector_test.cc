@@ -1,0 +1,117 @@
+#include "miner/collector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace lexora::miner {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// Pushes `key` once in each of `count` tacts.
+void Count(Collector& c, const std::string& key, int count) {
+  for (int i = 0; i < count; ++i) {
+    c.Push(key);
+    c.Merge();
+  }
+}
+
+TEST(Collector, CountsOncePerTact) {
+  Collector c(32, 0.05);
+  c.Push("a");
+  c.Push("a");
+  c.Push("a");
+  c.Push("b");
+  c.Merge();
+  c.Push("a");
+  c.Merge();
+  c.Merge();  // an empty tact changes nothing
+  c.Push("c");
+  c.Push("b");
+  // a: 2, b: 2, c: 1 — all pass (threshold is 5 % of the highest count).
+  EXPECT_EQ(c.Finish(), (Strings{"a", "b", "c"}));
+}
+
+TEST(Collector, EmptyGivesEmptyList) {
+  Collector c(32, 0.05);
+  EXPECT_TRUE(c.Finish().empty());
+  Collector none(0, 0.05);
+  none.Push("a");
+  EXPECT_TRUE(none.Finish().empty());
+}
+
+TEST(Collector, ThresholdAtFivePercent) {
+  {
+    // Highest count 20: a single count is exactly 5 % and passes.
+    Collector c(32, 0.05);
+    Count(c, "top", 20);
+    c.Push("once");
+    EXPECT_EQ(c.Finish(), (Strings{"top", "once"}));
+  }
+  {
+    // Highest count 21: a single count falls below the threshold.
+    Collector c(32, 0.05);
+    Count(c, "top", 21);
+    c.Push("once");
+    EXPECT_EQ(c.Finish(), (Strings{"top"}));
+  }
+}
+
+TEST(Collector, KeepsLimitHighest) {
+  // Counts 1..40: count 1 fails the threshold (40 * 5 % = 2), 39 pass, the 32
+  // most frequent are returned, most frequent first.
+  Collector c(32, 0.05);
+  for (int k = 1; k <= 40; ++k) {
+    std::string key = "k" + std::to_string(k);
+    for (int t = 0; t < k; ++t) {
+      c.Push(key);
+      c.Push(key);
+      c.Merge();
+    }
+  }
+  Strings expected;
+  for (int k = 40; k > 8; --k) expected.push_back("k" + std::to_string(k));
+  EXPECT_EQ(c.Finish(), expected);
+}
+
+TEST(Collector, TiesWithTheCutAreAllKept) {
+  // 31 keys of count 5 and 10 of count 3: the 32nd value is a 3, and every key
+  // tying with it comes along, so all 41 are returned.
+  Collector c(32, 0.05);
+  Strings expected;
+  for (int i = 0; i < 31; ++i) {
+    std::string key = "f" + std::to_string(100 + i);
+    Count(c, key, 5);
+    expected.push_back(key);
+  }
+  for (int i = 0; i < 10; ++i) {
+    std::string key = "t" + std::to_string(100 + i);
+    Count(c, key, 3);
+    expected.push_back(key);
+  }
+  EXPECT_EQ(c.Finish(), expected);
+}
+
+TEST(Collector, TiesInByteOrderOfStoredKeys) {
+  struct Row {
+    Strings pushed;
+    Strings expected;
+  };
+  const std::vector<Row> rows = {
+      {{"b_c", "a_d"}, {"a d", "b c"}},
+      // "_" (95) sorts after the digit "1" (49) in the stored key.
+      {{"a_x", "a1x"}, {"a1x", "a x"}},
+      // Byte order, not letter order: Cyrillic after Latin, "ё" after "я".
+      {{"ёж", "яма", "zoo", "Zoo"}, {"Zoo", "zoo", "яма", "ёж"}},
+  };
+  for (const auto& row : rows) {
+    Collector c(32, 0.05);
+    for (const auto& key : row.pushed) c.Push(key);
+    EXPECT_EQ(c.Finish(), row.expected) << ::testing::PrintToString(row.pushed);
+  }
+}
+
+}  // namespace
+}  // namespace lexora::miner

@@ -1,0 +1,67 @@
+#ifndef LEXORA_TOOLS_MODELS_CORPUS_H_
+#define LEXORA_TOOLS_MODELS_CORPUS_H_
+
+// The labelled corpora the two classifier models are counted from, read in
+// place from the shared data folder (never copied into the project), and the
+// deterministic split of each corpus into a training part and a held-out part.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lexora::tools::models {
+
+// One labelled text. `label` is the model's category name ("_" between words).
+struct Item {
+  std::string text;
+  std::string label;
+  bool held_out = false;  // kept out of the counts, used only to measure
+};
+
+// A named corpus with its items.
+struct Corpus {
+  std::string name;
+  std::vector<Item> items;
+};
+
+// The result of reading a corpus: the corpus, or why it could not be read.
+struct ReadResult {
+  Corpus corpus;
+  std::string error;  // empty on success
+};
+
+// The rubrics of the news publishers mapped onto the document categories.
+// Rubrics missing from the map are not used.
+const std::map<std::string, std::string, std::less<>>& LentaRubrics();
+const std::map<std::string, std::string, std::less<>>& RtSections();
+
+// Lenta.ru headlines (CSV: dates,topics,titles); the text is the headline.
+ReadResult ReadLenta(const std::string& path);
+// RT articles (JSON lines: url, topic, title, summary, text); the text is the
+// title, the summary and the body joined with " . ", as the analysis joins
+// the parts of a document.
+ReadResult ReadRt(const std::string& path);
+// News sentences (CSV: Sentence,Sentiment); positive and negative only.
+ReadResult ReadSentences(const std::string& path);
+// Reviews (CSV: domain,split,review_id,object,whole_sentiment,text); positive
+// and negative only; the test split is held out.
+ReadResult ReadReviews(const std::string& path);
+
+// Marks a stratified share of the items of every label as held out: within a
+// label the items are ordered by a hash of their text (ties by text) and the
+// first round(share * count) are held out. The same items give the same split
+// on every machine and in every run.
+void HoldOut(Corpus& corpus, double share);
+
+// Splits one line-based CSV text into records of fields (RFC 4180 quoting:
+// fields in double quotes may hold commas, line breaks and doubled quotes).
+std::vector<std::vector<std::string>> ParseCsv(std::string_view text);
+
+// 64-bit FNV-1a of the bytes.
+std::uint64_t Fnv1a(std::string_view s);
+
+}  // namespace lexora::tools::models
+
+#endif  // LEXORA_TOOLS_MODELS_CORPUS_H_
