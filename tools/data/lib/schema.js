@@ -366,7 +366,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
       if (other && (!significant || !known)) { count('placeDroppedAmbiguous'); continue; }
       // A common noun that news uses often (тур, кампания) is not read as a
       // foreign town.
-      const nounUse = Math.max(0, ...readingsOfName.map((l) => kw.nounDf.get(l) || 0));
+      const nounUse = Math.max(0, ...readingsOfName.map((l) => (kw.nounSeen.get(l) || [0])[0]));
       if (other && info.rank < 2 && info.cc !== 'RU' && nounUse >= 20) { count('placeDroppedFrequentNoun'); continue; }
       const namePart = readingsOfName.some((l) => flagsOf(l) & (F.NAME | F.SURN)) || patronymics.has(name);
       if (namePart && info.rank < 1 && info.pop < BIG_CITY) { count('placeDroppedName'); continue; }
