@@ -5,6 +5,7 @@
 #   bash tools/build-data.sh                 every step
 #   bash tools/build-data.sh --only geo,words
 #   bash tools/build-data.sh --only models    the two classifier models only
+#   bash tools/build-data.sh --only schema    the keyword schema (reads data/forms.gz)
 # Further data tools add their steps at the end of this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,7 +27,8 @@ for ((i = 0; i < ${#args[@]}; i++)); do
   [[ ${args[i]} == --only ]] && only=${args[i + 1]:-}
 done
 
-# Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists.
+# Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists,
+# keyword schema (its quality: node tools/data/eval.js).
 if [[ "$only" != models ]]; then
   (cd tools/data && npm ci --no-audit --no-fund --loglevel=error)
   node --max-old-space-size=8192 tools/data/build.js --out data --shared ../shared/data "$@"

@@ -6,9 +6,11 @@
 //                                Russian stemmer's answers
 //   geo.gz                       gazetteer (geonames.mo + cities500)
 //   word-*.gz tclass-*.gz        stop-word and sequence texts
+//   schema.gz                    keyword schema (places, countries, people,
+//                                organisations, keywords, slang)
 // Usage: node build.js [--out DIR] [--shared DIR] [--only step,step]
-// Steps: forms, stem, geo, words (words reads the stem tables and the
-// gazetteer from DIR when those steps are skipped). The same inputs give the
+// Steps: forms, stem, geo, words, schema (words reads the stem tables and the
+// gazetteer from DIR when those steps are skipped; schema reads forms.gz). The same inputs give the
 // same bytes.
 const fs = require('fs');
 const path = require('path');
@@ -20,6 +22,8 @@ const { Processor } = require('./lib/stemrule');
 const { buildGeo } = require('./lib/geo');
 const { readCorpora } = require('./lib/corpus');
 const { buildWordLists } = require('./lib/words');
+const { buildSchema } = require('./lib/schema');
+const { heldOutUrls, rtArticles } = require('./lib/heldout');
 const { writeGz, readGz } = require('./lib/gz');
 const { fold, byCodeUnits } = require('./lib/util');
 
@@ -74,8 +78,10 @@ function main() {
   forms = null;
 
   let geoNames = null;
+  let geo = null;
   if (want('geo')) {
     const g = buildGeo();
+    geo = g;
     put('geo.gz', g.text);
     geoNames = g.names;
     log(`geo.gz: ${g.stats.lines} names, ${sizes['geo.gz']} bytes`, JSON.stringify(g.stats));
@@ -89,6 +95,22 @@ function main() {
     const r = buildWordLists(stemmer, corpora, geoNames);
     for (const [name, text] of Object.entries(r.texts)) put(`${name}.gz`, text);
     log('word lists:', JSON.stringify(r.counts), JSON.stringify(r.stats));
+  }
+
+  if (want('schema')) {
+    // Keywords are counted over every corpus except the held-out articles of
+    // the quality measurement (tools/data/eval).
+    const corpora = readCorpora(a.shared);
+    const rt = rtArticles(a.shared);
+    const held = heldOutUrls(rt);
+    corpora.rt = rt.filter((x) => !held.has(x.url)).map((x) => x.text);
+    const docs = [].concat(...Object.values(corpora));
+    const r = buildSchema({ formsText: readGz(out('forms.gz')), geo: geo || buildGeo(), docs, eachEntry, log });
+    put('schema.gz', r.text);
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-dropped-nouns.txt'), r.dropped.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-nouns.txt'), r.kept.join('\n') + '\n');
+    log(`schema.gz: ${r.stats.keys} keys, ${sizes['schema.gz']} bytes`, JSON.stringify(r.stats));
   }
 
   for (const [n, s] of Object.entries(sizes)) console.log(`${n}\t${s}`);

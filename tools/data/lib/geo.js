@@ -52,7 +52,7 @@ function buildGeo() {
     const cur = best.get(name);
     if (!cur || rank > cur.rank || (rank === cur.rank && row.pop > cur.pop) ||
         (rank === cur.rank && row.pop === cur.pop && Number(row.id) < Number(cur.id))) {
-      best.set(name, { rank, pop: row.pop, id: row.id, lat: row.lat, lon: row.lon });
+      best.set(name, { rank, pop: row.pop, id: row.id, cc: row.cc, lat: row.lat, lon: row.lon });
     }
   };
   for (const [id, ru] of names) {
@@ -82,7 +82,7 @@ function buildGeo() {
   }
   const lines = [...best.keys()].sort(byCodeUnits).map((n) => `${n} ${best.get(n).lat} ${best.get(n).lon}`);
   stats.lines = lines.length;
-  return { text: lines.join('\n') + '\n', names: [...best.keys()], stats };
+  return { text: lines.join('\n') + '\n', names: [...best.keys()], info: best, stats };
 }
 
 module.exports = { buildGeo, normaliseName };

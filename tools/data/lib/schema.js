@@ -1,0 +1,502 @@
+'use strict';
+// The keyword schema: one line per key, "key field field ...". A key is a word
+// form or a phrase of up to five forms joined with "_"; the service finds it
+// by trying every word of a phrase as written and as each of its lemmas from
+// the forms dictionary, so every key here is written over lemmas (южный_корея)
+// and matches all inflections of the phrase. Fields: "+form" a keyword as the
+// reader writes it (южная_корея), "=label" a label, "!" the slang mark.
+//
+// What goes in, in order of precedence when two sources give one key (the
+// entry keeps the keyword form and entity label of the strongest source; name
+// labels and the slang mark are added to whatever wins):
+//   1. countries: i18n-iso-countries, the gazetteer's country names and our
+//      list of short forms and abbreviations (lists/countries.txt), "=страна";
+//   2. well-known people (lists/people.txt), "=лицо": the full name, the name
+//      with patronymic and the bare surname all give the one canonical name;
+//   3. organisations of our list (lists/organisations-schema.txt), "=орг", in
+//      Cyrillic and Latin script with their abbreviations;
+//   4. places: every gazetteer name with "=гео" and the gazetteer's name as the
+//      keyword form, and our list of places the gazetteer lacks
+//      (lists/places.txt);
+//   5. the dictionary's organisation lexemes (Orgn), "=орг";
+//   6. keywords: common nouns and adjective-noun terms picked by document
+//      frequency over the shared corpora (held-out articles excluded).
+// Name parts (=имя, =фамилия, =отчество) carry no keyword form; the generic
+// keys "=имя_=фамилия" and the like turn a run of name parts into one person.
+//
+// Ambiguous words (the rule the reader of news expects):
+//   - a name part or a common noun beats a small place of the same spelling:
+//     a single-word place keeps "=гео" only when it is a country, a capital, a
+//     region or a town of at least 100,000 people, or when the dictionary has
+//     no other reading of the word (мир, бор, владимир are not places; орел,
+//     тверь are);
+//   - a first name, surname or patronymic beats a place too, unless the place
+//     is a capital, a region or a city of at least 400,000 people (киров,
+//     вашингтон are places; владимир, королев, пушкин are name parts);
+//   - a place that passes keeps the place name as its keyword form.
+const fs = require('fs');
+const path = require('path');
+const { tokenize } = require('./corpus');
+const { fold, byCodeUnits } = require('./util');
+
+const LISTS = path.join(__dirname, '..', 'lists');
+const PRIORITY = { country: 1, person: 2, org: 3, place: 4, dictOrg: 5, keyword: 6 };
+const BIG_TOWN = 100000;
+const BIG_CITY = 400000;
+
+function readList(name) {
+  return fs.readFileSync(path.join(LISTS, name), 'utf8').split('\n')
+    .map((l) => l.replace(/#.*/, '').trim()).filter(Boolean);
+}
+
+const norm = (s) => fold(s.toLowerCase()).replace(/[’`]/g, "'");
+
+// ---------------------------------------------------------------- dictionary
+
+// Form -> lemmas (the forms text, in the order the service reads them).
+function formsIndex(formsText) {
+  const index = new Map();
+  for (const line of formsText.split('\n')) {
+    if (!line) continue;
+    const f = line.split(' ');
+    const lemma = f[0];
+    for (const form of f) {
+      const cur = index.get(form);
+      if (!cur) index.set(form, [lemma]);
+      else if (!cur.includes(lemma)) cur.push(lemma);
+    }
+  }
+  return index;
+}
+
+const F = { NOUN: 1, NAME: 2, SURN: 4, PATR: 8, GEOX: 16, ORGN: 32, SLNG: 64, OTHER: 128, ADJF: 256, PRON: 512 };
+
+// Lemma flags from the dictionary's tags, and the readings (lemma, flags) of
+// the forms that occur in the corpora.
+function dictionaryInfo(eachEntry, corpusForms) {
+  const lemmaFlags = new Map();
+  const readings = new Map();
+  const patronymics = new Set();
+  const setFlag = (lemma, bit) => lemmaFlags.set(lemma, (lemmaFlags.get(lemma) || 0) | bit);
+  eachEntry((form, normal, tag) => {
+    const f = fold(form);
+    let n = fold(normal);
+    const pos = tag.split(/[ ,]/)[0];
+    const g = new Set(tag.split(/[ ,]/));
+    let bits = 0;
+    if (g.has('Patr')) {
+      bits = F.PATR;
+      if (g.has('sing') && g.has('nomn')) patronymics.add(f);
+      n = null;
+    } else if (pos === 'NOUN') {
+      if (g.has('Name')) bits |= F.NAME;
+      if (g.has('Surn')) bits |= F.SURN;
+      if (g.has('Geox')) bits |= F.GEOX;
+      if (g.has('Orgn')) bits |= F.ORGN;
+      if (!bits) bits = F.NOUN;
+    } else if (pos === 'ADJF' && !g.has('Apro') && !g.has('Anum')) bits = F.ADJF;
+    else if (pos === 'NPRO' || g.has('Apro')) bits = F.PRON;
+    else bits = F.OTHER;
+    if (g.has('Slng')) bits |= F.SLNG;
+    if (n) setFlag(n, bits);
+    if (corpusForms.has(f)) {
+      let r = readings.get(f);
+      if (!r) readings.set(f, (r = []));
+      const lemma = n || f;
+      const same = r.find((x) => x[0] === lemma);
+      if (same) same[1] |= bits; else r.push([lemma, bits]);
+    }
+  });
+  return { lemmaFlags, readings, patronymics };
+}
+
+// While the lists are edited, LEXORA_SCHEMA_CACHE=file keeps the dictionary
+// pass (a minute) between runs; the cache is never used by the normal build.
+function cached(make) {
+  const file = process.env.LEXORA_SCHEMA_CACHE;
+  if (file && fs.existsSync(file)) {
+    const j = JSON.parse(fs.readFileSync(file, 'utf8'));
+    return { lemmaFlags: new Map(j.lemmaFlags), readings: new Map(j.readings), patronymics: new Set(j.patronymics) };
+  }
+  const r = make();
+  if (file) {
+    fs.writeFileSync(file, JSON.stringify({ lemmaFlags: [...r.lemmaFlags], readings: [...r.readings], patronymics: [...r.patronymics] }));
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------- keys
+
+// The key of a name: each word as its lemma (the word itself when it is a
+// lemma or unknown to the dictionary), joined with "_". Null when the name
+// does not make one to five word tokens.
+function makeKeyer(index) {
+  const lemmaOf = (w) => {
+    const l = index.get(w);
+    if (!l || l.includes(w)) return w;
+    return l[0];
+  };
+  return (name) => {
+    const toks = tokenize(name);
+    if (!toks.length || toks.length > 5) return null;
+    if (toks.some((t) => !/^[\p{L}\p{Nd}]/u.test(t))) return null;
+    return { key: toks.map(lemmaOf).join('_'), form: toks.join('_') };
+  };
+}
+
+// A surname the forms dictionary does not know is presented to the keyword
+// search only as written, so its case forms are keys of their own: the key
+// with its last word declined as a Russian masculine noun (штайнмайера,
+// штайнмайеру, штайнмайером, штайнмайере; хадариным).
+function inflectedKeys(key, index) {
+  const words = key.split('_');
+  const last = words[words.length - 1];
+  if (index.has(last) || !/^[а-я-]{3,}$/.test(last)) return [];
+  let forms = [];
+  if (/[бвгджзклмнпрстфхцчшщ]$/.test(last)) {
+    forms = ['а', 'у', 'ом', 'е'].map((e) => last + e);
+    if (/(ов|ев|ин|ын)$/.test(last)) forms[2] = `${last}ым`;
+  } else if (/ь$/.test(last)) forms = ['я', 'ю', 'ем', 'е'].map((e) => last.slice(0, -1) + e);
+  return forms.map((f) => [...words.slice(0, -1), f].join('_'));
+}
+
+class Entries {
+  constructor() { this.map = new Map(); this.conflicts = []; }
+
+  // Offers one reading of a key. The reading with the strongest source keeps
+  // the keyword form and the entity label; name labels and "!" are merged.
+  offer(key, { form = null, label = null, source, extra = [], slang = false }) {
+    let e = this.map.get(key);
+    if (!e) this.map.set(key, (e = { key, form: null, label: null, source: null, extra: new Set(), slang: false }));
+    for (const x of extra) e.extra.add(x);
+    if (slang) e.slang = true;
+    if (form === null && label === null) return;
+    if (e.source === null || PRIORITY[source] < PRIORITY[e.source]) {
+      if (e.source !== null && e.form !== form) this.conflicts.push(`${key}: ${source} +${form} over ${e.source} +${e.form}`);
+      Object.assign(e, { form, label, source });
+    } else if (e.form !== form) {
+      this.conflicts.push(`${key}: ${e.source} +${e.form} over ${source} +${form}`);
+    }
+  }
+
+  lines() {
+    const out = [];
+    for (const e of this.map.values()) {
+      const f = [e.key];
+      if (e.form) f.push(`+${e.form}`);
+      if (e.label) f.push(e.label);
+      for (const x of [...e.extra].sort(byCodeUnits)) f.push(x);
+      if (e.slang) f.push('!');
+      out.push(f.join(' '));
+    }
+    return out.sort(byCodeUnits);
+  }
+}
+
+// ---------------------------------------------------------------- sources
+
+function countries(keyer) {
+  const out = []; // [name, canonical]
+  const iso = require('i18n-iso-countries/langs/ru.json').countries;
+  const mo = require('./mo').readMo('/usr/share/locale/ru/LC_MESSAGES/geonames.mo');
+  const canonical = new Map();
+  const excluded = new Set();
+  for (const line of readList('countries.txt')) {
+    if (line.startsWith('-')) { excluded.add(norm(line.slice(1).trim())); continue; }
+    // "Canonical | variant | variant": the canonical name first.
+    const names = line.split('|').map((s) => s.trim()).filter(Boolean);
+    const code = /^[A-Z]{2}$/.test(names[0]) ? names.shift() : null;
+    const canon = names[0];
+    if (code) canonical.set(code, canon);
+    for (const n of names) out.push([n, canon]);
+  }
+  for (const [code, v] of Object.entries(iso)) {
+    const variants = [];
+    for (const s of Array.isArray(v) ? v : [v]) {
+      const m = /^(.*?)\s*\((.*)\)$/.exec(s);
+      if (m) variants.push(m[1], m[2]); else variants.push(s);
+    }
+    if (mo.has(code)) variants.push(mo.get(code));
+    const canon = canonical.get(code) || (mo.has(code) ? mo.get(code) : variants[variants.length - 1]);
+    for (const n of variants) out.push([n, canon]);
+  }
+  return out.filter(([n, c]) => !excluded.has(norm(n)) && keyer(norm(c)))
+    .map(([n, c]) => ({ name: n, canon: keyer(norm(c)).form }));
+}
+
+// people.txt: "Canonical Name | alias | alias". The bare surname (last word of
+// the canonical name) is an alias too unless the line begins with "~".
+function people() {
+  const out = [];
+  for (let line of readList('people.txt')) {
+    const noSurname = line.startsWith('~');
+    if (noSurname) line = line.slice(1);
+    const names = line.split('|').map((s) => s.trim()).filter(Boolean);
+    const canon = names[0];
+    const aliases = new Set(names);
+    if (!noSurname) aliases.add(canon.split(/\s+/).pop());
+    out.push({ canon, aliases: [...aliases] });
+  }
+  return out;
+}
+
+function aliasList(file) {
+  return readList(file).map((line) => {
+    const names = line.split('|').map((s) => s.trim()).filter(Boolean);
+    return { canon: names[0], aliases: names };
+  });
+}
+
+// ---------------------------------------------------------------- keywords
+
+// Document frequency of common-noun lemmas and adjective-noun terms.
+function countKeywords(docs, readings, lemmaFlags) {
+  const nounDf = new Map();
+  const nounSeen = new Map(); // lemma -> [occurrences, unambiguous occurrences]
+  const termDf = new Map();
+  const termSurface = new Map(); // term -> Map(surface -> count)
+  const inc = (m, k, by = 1) => m.set(k, (m.get(k) || 0) + by);
+  const nounsOf = (t) => (readings.get(t) || []).filter((r) => r[1] & F.NOUN).map((r) => r[0]);
+  const adjOf = (t) => {
+    const r = readings.get(t) || [];
+    const a = r.find((x) => x[1] & F.ADJF);
+    return a ? a[0] : null;
+  };
+  for (const toks of docs) {
+    const nouns = new Set();
+    const terms = new Set();
+    for (let i = 0; i < toks.length; i++) {
+      const t = toks[i];
+      const r = readings.get(t);
+      if (!r) continue;
+      // An occurrence is clear when the token has no other reading: another
+      // part of speech (стали: сталь or стать; при: пря or при) or another
+      // lemma (германии: германия or германий; путина: путин or путина),
+      // which would make two keys disagree at run time. Only clear
+      // occurrences count.
+      const clear = r.length === 1 && (r[0][1] & (F.OTHER | F.ADJF | F.PRON)) === 0;
+      for (const n of nounsOf(t)) {
+        if (clear) nouns.add(n);
+        const s = nounSeen.get(n) || [0, 0];
+        s[0]++;
+        if (clear) s[1]++;
+        nounSeen.set(n, s);
+      }
+      if (i + 1 < toks.length) {
+        const a = adjOf(t);
+        const ns = a ? nounsOf(toks[i + 1]) : [];
+        if (a && ns.length === 1) {
+          const term = `${a}_${ns[0]}`;
+          terms.add(term);
+          let m = termSurface.get(term);
+          if (!m) termSurface.set(term, (m = new Map()));
+          if (toks[i + 1] === ns[0]) inc(m, `${t}_${toks[i + 1]}`);
+        }
+      }
+    }
+    for (const n of nouns) inc(nounDf, n);
+    for (const x of terms) inc(termDf, x);
+  }
+  return { nounDf, nounSeen, termDf, termSurface };
+}
+
+// ---------------------------------------------------------------- build
+
+function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
+  const index = formsIndex(formsText);
+  const keyer = makeKeyer(index);
+  const tokenDocs = docs.map((d) => tokenize(d));
+  const corpusForms = new Set();
+  for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
+  const { lemmaFlags, readings, patronymics } = cached(() => dictionaryInfo(eachEntry, corpusForms));
+  log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
+  const flagsOf = (w) => lemmaFlags.get(w) || 0;
+
+  const kw = countKeywords(tokenDocs, readings, lemmaFlags);
+  const E = new Entries();
+  const stats = {};
+  const count = (k) => { stats[k] = (stats[k] || 0) + 1; };
+
+  // Countries.
+  for (const c of countries(keyer)) {
+    const k = keyer(norm(c.name));
+    if (!k) continue;
+    E.offer(k.key, { form: c.canon, label: '=страна', source: 'country' });
+  }
+
+  // Well-known people.
+  const personKeys = new Set();
+  for (const p of people()) {
+    const canon = keyer(norm(p.canon)).form;
+    for (const a of p.aliases) {
+      const k = keyer(norm(a));
+      if (!k) continue;
+      for (const key of [k.key, ...inflectedKeys(k.key, index)]) {
+        personKeys.add(key);
+        E.offer(key, { form: canon, label: '=лицо', source: 'person' });
+      }
+    }
+  }
+
+  // Organisations of our list.
+  for (const o of aliasList('organisations-schema.txt')) {
+    const canon = keyer(norm(o.canon)).form;
+    for (const a of o.aliases) {
+      const k = keyer(norm(a));
+      if (k) E.offer(k.key, { form: canon, label: '=орг', source: 'org' });
+    }
+  }
+
+  // Places: the gazetteer, then our list. A single-word place that shares its
+  // spelling with another reading in the dictionary (a common noun, a name
+  // part, a verb form) is kept only when it is significant.
+  for (const [name, info] of geo.info) {
+    if (info.rank === 3) continue; // countries are above
+    const k = keyer(name.replace(/_/g, ' '));
+    if (!k) { count('placeUnkeyable'); continue; }
+    if (!k.key.includes('_')) {
+      // The dictionary must know the word as a place as well (орел, вена);
+      // a word it knows only otherwise (ним, тема, сила) is no place here,
+      // however large the town.
+      const readingsOfName = index.get(name) || [];
+      const other = readingsOfName.some((l) => (flagsOf(l) & ~(F.GEOX | F.SLNG)) !== 0) ||
+        patronymics.has(name);
+      const known = readingsOfName.some((l) => flagsOf(l) & F.GEOX);
+      const significant = info.rank >= 1 || info.pop >= BIG_TOWN;
+      if (other && (!significant || !known)) { count('placeDroppedAmbiguous'); continue; }
+      // A common noun that news uses often (тур, кампания) is not read as a
+      // foreign town.
+      const nounUse = Math.max(0, ...readingsOfName.map((l) => (kw.nounSeen.get(l) || [0])[0]));
+      if (other && info.rank < 2 && info.cc !== 'RU' && nounUse >= 20) { count('placeDroppedFrequentNoun'); continue; }
+      const namePart = readingsOfName.some((l) => flagsOf(l) & (F.NAME | F.SURN)) || patronymics.has(name);
+      if (namePart && info.rank < 1 && info.pop < BIG_CITY) { count('placeDroppedName'); continue; }
+    }
+    E.offer(k.key, { form: name, label: '=гео', source: 'place' });
+    count('places');
+  }
+  for (const p of aliasList('places.txt')) {
+    const canon = keyer(norm(p.canon)).form;
+    for (const a of p.aliases) {
+      const k = keyer(norm(a));
+      if (k) E.offer(k.key, { form: canon, label: '=гео', source: 'place' });
+    }
+  }
+
+  // Name parts: labels only. A well-known surname keeps its person's keyword
+  // and gets no "=фамилия", so that a generic name key never turns it into
+  // the well-known person's full name.
+  for (const [lemma, fl] of lemmaFlags) {
+    if (!/^[а-я][а-я-]*$/.test(lemma)) continue;
+    if (fl & F.NAME) E.offer(lemma, { source: 'keyword', extra: ['=имя'] });
+    if ((fl & F.SURN) && !personKeys.has(lemma)) E.offer(lemma, { source: 'keyword', extra: ['=фамилия'] });
+  }
+  for (const p of patronymics) if (/^[а-я]+$/.test(p)) E.offer(p, { source: 'keyword', extra: ['=отчество'] });
+  E.offer('=имя_=фамилия', { form: '$1_$2', label: '=лицо', source: 'person' });
+  E.offer('=имя_=отчество_=фамилия', { form: '$1_$2_$3', label: '=лицо', source: 'person' });
+  E.offer('=фамилия_=имя_=отчество', { form: '$2_$3_$1', label: '=лицо', source: 'person' });
+
+  // Organisations of the dictionary, unless the word has a common reading.
+  for (const [lemma, fl] of lemmaFlags) {
+    if ((fl & F.ORGN) && !(fl & (F.NOUN | F.OTHER | F.ADJF | F.NAME | F.SURN)) && /^[а-я][а-я-]*$/.test(lemma)) {
+      E.offer(lemma, { form: lemma, label: '=орг', source: 'dictOrg' });
+      count('dictOrgs');
+    }
+  }
+
+  // Slang: the dictionary's Slng lexemes and the obscene lexicon with every
+  // form (forms unknown to the dictionary are matched only as written).
+  for (const [lemma, fl] of lemmaFlags) if ((fl & F.SLNG) && /^[а-я-]+$/.test(lemma)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slang'); }
+  const bad = require('russian-bad-words');
+  for (const w of new Set((bad.flatWords || []).map(norm))) {
+    if (!/^[а-я-]+$/.test(w)) continue;
+    E.offer(w, { source: 'keyword', slang: true });
+    for (const l of index.get(w) || []) E.offer(l, { source: 'keyword', slang: true });
+    count('obsceneForms');
+  }
+
+  // Keywords by document frequency (counted above).
+  const N = tokenDocs.length;
+  // Nouns one of whose forms is a word of one or two letters (о for остров,
+  // к for кандидат, в for век: the dictionary's abbreviations) would turn
+  // every preposition into a keyword.
+  const shortForm = new Set();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (f.slice(1).some((x) => x.length <= 2) && f[0].length > 2) shortForm.add(f[0]);
+  }
+  // stop-nouns.txt: nouns that say nothing about a text; a line "+noun" keeps
+  // a noun that the ambiguity test would drop.
+  const stopLines = readList('stop-nouns.txt').flatMap((l) => l.split(/\s+/)).map(norm);
+  const stop = new Set(stopLines.filter((l) => !l.startsWith('+')));
+  const keep = new Set(stopLines.filter((l) => l.startsWith('+')).map((l) => l.slice(1)));
+  const stopAdj = new Set(readList('stop-adjectives.txt').map(norm));
+  const nounOk = new Map();
+  const dropped = [];
+  const kept = [];
+  for (const [n, [seen, clear]] of kw.nounSeen) {
+    const df = kw.nounDf.get(n) || 0;
+    let why = null;
+    if (n.length < 3) why = 'short';
+    else if (stop.has(n)) why = 'stop';
+    else if (shortForm.has(n)) why = 'short form';
+    else if (df / N > 0.04) why = 'common';
+    else if (df < 1) why = 'rare';
+    else if (clear / seen < 0.5 && !keep.has(n)) why = 'ambiguous';
+    else if (flagsOf(n) & (F.SLNG)) why = 'slang';
+    nounOk.set(n, !why);
+    if (why) { count(`nounDropped:${why}`); if (why !== 'rare') dropped.push(`${why}\t${n}\t${df}`); continue; }
+    E.offer(n, { form: n, source: 'keyword' });
+    kept.push([n, df]);
+    count('nouns');
+  }
+  for (const [t, df] of kw.termDf) {
+    if (df < 5) continue;
+    const [a, n] = t.split('_');
+    if (stopAdj.has(a) || stop.has(n) || !kw.nounDf.has(n)) continue;
+    if (df / kw.nounDf.get(n) < 0.05) continue;
+    const surf = [...(kw.termSurface.get(t) || new Map())].sort((x, y) => y[1] - x[1] || byCodeUnits(x[0], y[0]));
+    if (!surf.length) continue;
+    E.offer(t, { form: surf[0][0], source: 'keyword' });
+    count('terms');
+  }
+
+  const lines = E.lines();
+  stats.keys = lines.length;
+  stats.conflicts = E.conflicts.length;
+  const problems = checkSchema(lines);
+  if (problems.length) throw new Error(`schema check failed:\n${problems.slice(0, 20).join('\n')}`);
+  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
+}
+
+// The rules the service's loader and keyword search put on the text: keys
+// unique (a duplicate stops the service), no key that a built-in number entry
+// would replace, keys of one to five words, lower case with ё folded (tokens
+// are), every label of a generic key given to some single word, and "$N" and
+// "@N" templates only in generic keys, N from 1 to the key's length.
+function checkSchema(lines) {
+  const problems = [];
+  const keys = new Set();
+  const labels = new Set();
+  for (const l of lines) for (const f of l.split(' ').slice(1)) if (f.startsWith('=')) labels.add(f);
+  for (const l of lines) {
+    if (l !== l.trim() || /\s\s/.test(l) || l.includes('%y')) problems.push(`bad spacing or template: ${l}`);
+    const [key, ...fields] = l.split(' ');
+    if (keys.has(key)) problems.push(`double schema key: ${key}`);
+    keys.add(key);
+    const words = key.split('_');
+    if (words.length > 5 || words.some((w) => !w)) problems.push(`bad key length: ${key}`);
+    if (/^\d+$/.test(key) && Number(key) >= 1 && Number(key) <= 9999) problems.push(`number key: ${key}`);
+    if (key !== fold(key.toLowerCase())) problems.push(`key not lower case: ${key}`);
+    if (['!', '+', '-'].includes(key) || key.startsWith('+')) problems.push(`bad key: ${key}`);
+    const generic = key.includes('=');
+    for (const w of words) if (w.startsWith('=') && !labels.has(w)) problems.push(`label of no word: ${key}`);
+    for (const f of fields) {
+      if (!/^([+=].+|!)$/.test(f)) problems.push(`bad field ${f}: ${l}`);
+      if (f.startsWith('+') && /[$@]/.test(f) && !generic) problems.push(`template in a specific key: ${l}`);
+      for (const m of f.matchAll(/\$(\d+)/g)) if (m[1] < 1 || m[1] > words.length) problems.push(`template slot out of range: ${l}`);
+    }
+  }
+  return problems;
+}
+
+module.exports = { buildSchema, checkSchema, formsIndex, makeKeyer };
