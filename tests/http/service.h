@@ -1,0 +1,66 @@
+#ifndef LEXORA_TESTS_HTTP_SERVICE_H_
+#define LEXORA_TESTS_HTTP_SERVICE_H_
+
+// One running service binary on a free loopback port, with its log files in a
+// temporary directory, and small helpers for its JSON answers.
+
+#include <signal.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/http/testing.h"
+
+namespace lexora::testing {
+
+class Service {
+ public:
+  explicit Service(std::string binary) : port_(FreePort()) {
+    std::vector<std::string> argv = {std::move(binary), "--host", "127.0.0.1", "-port",
+                                     std::to_string(port_), "--log-dir=" + dir_.path(),
+                                     "-disable-stderr-log"};
+    proc_ = std::make_unique<Process>(argv, dir_.path());
+    ready_ = WaitForPort(port_, In(std::chrono::seconds(60)));
+  }
+  ~Service() {
+    proc_->Signal(SIGTERM);
+    proc_->Wait(In(std::chrono::seconds(20)));
+  }
+  int port() const { return port_; }
+  bool ready() const { return ready_; }
+  std::string Stderr() const { return proc_->Stderr(); }
+
+  Response Post(const std::string& path, const std::string& body) const {
+    return Fetch(port_, Call("POST", path, body, {{"Content-Type", "application/json"}}));
+  }
+
+ private:
+  TempDir dir_;
+  int port_;
+  std::unique_ptr<Process> proc_;
+  bool ready_ = false;
+};
+
+inline const std::string kAnalyse = "/lexora/api/v1/analyse";
+inline const std::string kComparePath = "/lexora/api/v1/compare";
+
+// A version-4 request id in canonical lower-case form.
+inline bool IsV4Id(const std::string& id) {
+  static const std::regex re("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  return std::regex_match(id, re);
+}
+
+// The body as one JSON object with its keys in written order; a null value
+// when the body is not one JSON document followed by a newline.
+inline nlohmann::ordered_json Body(const Response& r) {
+  if (r.body.empty() || r.body.back() != '\n') return nullptr;
+  return nlohmann::ordered_json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+}
+
+}  // namespace lexora::testing
+
+#endif  // LEXORA_TESTS_HTTP_SERVICE_H_
