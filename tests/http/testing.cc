@@ -201,7 +201,7 @@ class Watchdog {
   explicit Watchdog(int fd)
       : thread_([this, fd] {
           std::unique_lock lock(mu_);
-          if (!cv_.wait_for(lock, std::chrono::seconds(20), [this] { return done_; })) {
+          if (!cv_.wait_for(lock, kStartLimit, [this] { return done_; })) {
             ::shutdown(fd, SHUT_RDWR);
           }
         }) {}
