@@ -19,15 +19,14 @@
 #include <system_error>
 #include <vector>
 
+#include "api/records.h"
 #include "word/string_table.h"
 
 namespace lexora::geo {
 
-// A place's coordinates in degrees.
-struct Coords {
-  double lat = 0;
-  double lon = 0;
-};
+// A place's coordinates in degrees: the wire record, so that the analysis
+// answer copies them as they are.
+using Coords = api::Coords;
 
 class Store {
  public:

@@ -34,7 +34,7 @@ api::AnalyseResponseData ToResponse(miner::Output&& out) {
   const geo::Store& gazetteer = geo::Default();
   for (auto& name : out.Geo) {
     api::Point point;
-    if (const geo::Coords* c = gazetteer.Get(name)) point.Coords = api::Coords{c->lat, c->lon};
+    if (const geo::Coords* c = gazetteer.Get(name)) point.Coords = *c;
     point.Name = std::move(name);
     geo.push_back(std::move(point));
   }

@@ -32,8 +32,8 @@ TEST_P(GetTest, Looks) {
     return;
   }
   ASSERT_NE(got, nullptr) << "text: " << row.text;
-  EXPECT_DOUBLE_EQ(got->lat, row.want->lat);
-  EXPECT_DOUBLE_EQ(got->lon, row.want->lon);
+  EXPECT_DOUBLE_EQ(got->Latitude, row.want->Latitude);
+  EXPECT_DOUBLE_EQ(got->Longitude, row.want->Longitude);
 }
 
 constexpr std::string_view kNN = "Нижний_Новгород 56.3269 44.0059\n";
