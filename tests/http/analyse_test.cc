@@ -166,16 +166,7 @@ TEST_F(AnalyseTest, BadBodiesGet400WithAFreshId) {
       "3.5",
       "false",
   };
-  for (const std::string& body : bodies) {
-    const Response r = service_->Post(kAnalyse, body);
-    EXPECT_EQ(r.status, 400) << body;
-    const Json j = Body(r);
-    ASSERT_TRUE(j.is_object()) << body << " -> " << r.body;
-    EXPECT_EQ(j["success"], false);
-    EXPECT_EQ(j["error"]["code"], "bad_request") << body;
-    EXPECT_FALSE(j.contains("data")) << body;
-    EXPECT_TRUE(IsV4Id(j.value("requestId", ""))) << body << " -> " << r.body;
-  }
+  ExpectBadRequests(*service_, kAnalyse, bodies);
 }
 
 // Large documents: a long varied text and one word repeated. Both must be

@@ -144,16 +144,7 @@ TEST_F(CompareTest, BadBodiesGet400WithAFreshId) {
       "42",
       "true",
   };
-  for (const std::string& body : bodies) {
-    const Response r = service_->Post(kComparePath, body);
-    EXPECT_EQ(r.status, 400) << body;
-    const Json j = Body(r);
-    ASSERT_TRUE(j.is_object()) << body << " -> " << r.body;
-    EXPECT_EQ(j["success"], false) << body;
-    EXPECT_EQ(j["error"], Json::parse(R"({"code":"bad_request","message":"Bad Request"})")) << body;
-    EXPECT_FALSE(j.contains("data")) << body;
-    EXPECT_TRUE(IsV4Id(j.value("requestId", ""))) << body << " -> " << r.body;
-  }
+  ExpectBadRequests(*service_, kComparePath, bodies);
 }
 
 }  // namespace

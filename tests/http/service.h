@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/http/testing.h"
@@ -59,6 +60,24 @@ inline bool IsV4Id(const std::string& id) {
 inline nlohmann::ordered_json Body(const Response& r) {
   if (r.body.empty() || r.body.back() != '\n') return nullptr;
   return nlohmann::ordered_json::parse(r.body, nullptr, /*allow_exceptions=*/false);
+}
+
+// Posts each body to path and expects the "bad_request" envelope: status 400,
+// no data, and a fresh request id (never the one the broken body carried).
+inline void ExpectBadRequests(const Service& service, const std::string& path,
+                              const std::vector<std::string>& bodies) {
+  for (const std::string& body : bodies) {
+    const Response r = service.Post(path, body);
+    EXPECT_EQ(r.status, 400) << body;
+    const auto j = Body(r);
+    ASSERT_TRUE(j.is_object()) << body << " -> " << r.body;
+    EXPECT_EQ(j["success"], false) << body;
+    EXPECT_EQ(j["error"],
+              nlohmann::ordered_json::parse(R"({"code":"bad_request","message":"Bad Request"})"))
+        << body;
+    EXPECT_FALSE(j.contains("data")) << body;
+    EXPECT_TRUE(IsV4Id(j.value("requestId", ""))) << body << " -> " << r.body;
+  }
 }
 
 }  // namespace lexora::testing
