@@ -1,6 +1,8 @@
 #include "classify/classifier.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "classify/fetcher.h"
 
@@ -24,19 +26,37 @@ WordMapResult Classifier::Collect(Input input) const {
   return result;
 }
 
+// wordMap and Score in one pass, with the same result: a token without a
+// phrases entry cannot score, so only tokens with one are kept, by their
+// phrase number, in the order of their first occurrence. A number seen once
+// is not looked at again, and the stop test, which gives the same answer for
+// the same token every time, runs once per such token.
+template <typename Input>
+ClassifyResult Classifier::Run(Input input) const {
+  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_);
+  if (made.fetcher == nullptr) return {{}, std::move(made.error)};
+  Fetcher& fetcher = *made.fetcher;
+  const PhraseIndex& index = model_->scoring;
+  std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
+  std::vector<std::uint32_t> phrases;
+  while (const std::optional<std::string_view> token = fetcher.Token()) {
+    const std::uint32_t id = index.Find(*token);
+    if (id == PhraseIndex::kNone) continue;
+    std::uint64_t& word = seen[id / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+    if (word & bit) continue;
+    word |= bit;
+    if (stop_->Check(*token)) continue;
+    phrases.push_back(id);
+  }
+  fetcher.Close();
+  return {ScorePhrases(*model_, phrases), ""};
+}
+
 WordMapResult Classifier::wordMap(std::string_view text) const { return Collect(text); }
 WordMapResult Classifier::wordMap(text::Reader* reader) const { return Collect(reader); }
 
-ClassifyResult Classifier::Classify(std::string_view text) const {
-  WordMapResult words = wordMap(text);
-  if (!words.error.empty()) return {{}, std::move(words.error)};
-  return {Score(*model_, words.tokens), ""};
-}
-
-ClassifyResult Classifier::Classify(text::Reader* reader) const {
-  WordMapResult words = wordMap(reader);
-  if (!words.error.empty()) return {{}, std::move(words.error)};
-  return {Score(*model_, words.tokens), ""};
-}
+ClassifyResult Classifier::Classify(std::string_view text) const { return Run(text); }
+ClassifyResult Classifier::Classify(text::Reader* reader) const { return Run(reader); }
 
 }  // namespace lexora::classify

@@ -36,9 +36,11 @@ class Classifier {
              const word::stem::Processor& lr)
       : model_(&model), seq_(seq), stop_(stop), lr_(lr) {}
 
-  // The weight of each category the text touches (see Score). Fails only
-  // when the fetcher cannot be made (no reader, no list, a broken gzip
-  // header); its error is passed on unchanged and there are no weights.
+  // The weight of each category the text touches: Score of wordMap, the
+  // tokens taken in the order of their first occurrence (ScorePhrases), so a
+  // given text always gives the same bits. Fails only when the fetcher cannot
+  // be made (no reader, no list, a broken gzip header); its error is passed
+  // on unchanged and there are no weights.
   ClassifyResult Classify(std::string_view text) const;
   ClassifyResult Classify(text::Reader* reader) const;
 
@@ -53,6 +55,8 @@ class Classifier {
  private:
   template <typename Input>
   WordMapResult Collect(Input input) const;
+  template <typename Input>
+  ClassifyResult Run(Input input) const;
 
   const Model* model_;
   const Store* seq_;

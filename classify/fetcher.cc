@@ -50,8 +50,8 @@ std::optional<std::string_view> Fetcher::Token() {
       if (buf_.Len() == 0) return std::nullopt;
       break;
     }
-    const std::string stems = lr_.ProcessToString(*raw);
-    const std::string_view word = stems.empty() ? *raw : std::string_view(stems);
+    lr_.ProcessInto(*raw, &stems_);
+    const std::string_view word = stems_.empty() ? *raw : std::string_view(stems_);
     if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) absorbed_ |= 1u << buf_.Len();
     buf_.Push(word);
   }

@@ -89,7 +89,8 @@ class Fetcher {
   const Store* stopDB_;
   std::unique_ptr<text::Tokenizer> tokenizer_;
   word::stem::Processor lr_;
-  std::string join_;  // scratch of seachSeq; holds the token handed out
+  std::string join_;   // scratch of seachSeq; holds the token handed out
+  std::string stems_;  // scratch of Token: the stems of the token read
 };
 
 }  // namespace lexora::classify

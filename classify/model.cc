@@ -48,6 +48,41 @@ PhraseMap loadPhrases(std::string_view text) {
   return map;
 }
 
+PhraseIndex PhraseIndex::Build(const PhraseMap& phrases, const CountMap& categories) {
+  PhraseIndex index;
+  index.tokens_ = word::StringTable(phrases.size());
+  index.filter_ = word::KeyFilter(phrases.size());
+  index.begin_.reserve(phrases.size() + 1);
+  StringMap<std::uint32_t> numbers;  // category name -> number
+  for (const auto& [token, counts] : phrases) {
+    const std::uint32_t id = index.tokens_.Intern(token);
+    if (id == kNone) continue;
+    index.filter_.Add(token);
+    const double total = static_cast<double>(counts.Sum());
+    if (total > 0) {
+      counts.Each([&](std::string_view category, std::int64_t count) {
+        const auto row = categories.find(category);
+        if (row == categories.end() || row->second <= 0) return;
+        const double k = static_cast<double>(row->second);
+        const double n = static_cast<double>(count);
+        auto [slot, added] =
+            numbers.try_emplace(std::string(category), static_cast<std::uint32_t>(numbers.size()));
+        if (added) {
+          std::string name(category);
+          for (char& c : name) {
+            if (c == '_') c = ' ';
+          }
+          index.names_.push_back(std::move(name));
+        }
+        index.terms_.push_back({slot->second, ((n * n) / k) / total});
+      });
+    }
+    index.begin_.push_back(static_cast<std::uint32_t>(index.terms_.size()));
+  }
+  index.terms_.shrink_to_fit();
+  return index;
+}
+
 Model BuildModel(const ModelTexts& texts) {
   Model model;
   model.documents = loadCounterMap(texts.documents);
@@ -57,6 +92,7 @@ Model BuildModel(const ModelTexts& texts) {
     model.documents_total = it->second;
   }
   model.phrases = loadPhrases(texts.phrases);
+  model.scoring = PhraseIndex::Build(model.phrases, model.categories);
   return model;
 }
 

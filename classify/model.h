@@ -9,8 +9,10 @@
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "classify/counter.h"
+#include "word/string_table.h"
 
 namespace lexora::classify {
 
@@ -32,6 +34,54 @@ using PhraseMap = StringMap<Counter>;      // classifier token -> per-category c
 // Every model table is created with room for this many entries.
 inline constexpr std::size_t kTableRoom = 20480;
 
+// The phrases table made ready for scoring: every token's Counter read once
+// when the model is built, instead of once per classified text.
+//
+// Token t with entry E (total T = Sum(E)) holds, per field (c, n) of E in
+// field order, the term ((n * n) / K) / T with K the categories count of c,
+// worked out in the same floating-point steps as the score formula, so adding
+// the terms gives the same bits as computing them on the fly. Fields whose
+// category has no positive count are left out, and so is every field of a
+// token whose total is not positive (such a token scores nothing). Categories
+// are numbered from 0; each keeps its name with "_" shown as a space.
+//
+// Layout: tokens interned in one StringTable (id = token number) behind a
+// KeyFilter; the terms of token i are terms_[begin_[i], begin_[i + 1]).
+// Read-only after Build; any number of threads may read it at once.
+class PhraseIndex {
+ public:
+  static constexpr std::uint32_t kNone = word::StringTable::kNone;
+
+  struct Term {
+    std::uint32_t category;
+    double value;
+  };
+
+  PhraseIndex() = default;
+  static PhraseIndex Build(const PhraseMap& phrases, const CountMap& categories);
+
+  // The number of a token, or kNone when it has no phrases entry.
+  std::uint32_t Find(std::string_view token) const {
+    if (!filter_.MayContain(token)) return kNone;
+    return tokens_.Find(token);
+  }
+  std::span<const Term> Terms(std::uint32_t token) const {
+    return std::span<const Term>(terms_).subspan(begin_[token], begin_[token + 1] - begin_[token]);
+  }
+  std::size_t size() const { return begin_.size() - 1; }
+
+  std::size_t categories() const { return names_.size(); }
+  // The category's name as the result shows it ("_" turned to a space).
+  const std::string& Name(std::uint32_t category) const { return names_[category]; }
+
+ private:
+  word::StringTable tokens_;
+  word::KeyFilter filter_;
+  std::vector<std::uint32_t> begin_{0};
+  std::vector<Term> terms_;
+  std::vector<std::string> names_;
+};
+
 // The model of one category classifier: four tables read from its four
 // texts. Built once at start-up and read-only afterwards, so any number of
 // threads may read one model at once without locks.
@@ -41,11 +91,15 @@ inline constexpr std::size_t kTableRoom = 20480;
 // every phrases entry add up to a positive total, `documents_total` is
 // positive and `documents` is not empty. Classify keeps the weights finite
 // when a model breaks these conditions (see classifier.h).
+//
+// `scoring` is derived from `phrases` and `categories` by BuildModel; the
+// classifier scores with it alone.
 struct Model {
   CountMap categories;               // category name -> count of the category
   CountMap documents;                // only its number of rows is used
   std::int64_t documents_total = 0;  // the "documents_total" row of the meta text
   PhraseMap phrases;                 // token -> Counter of category:count fields
+  PhraseIndex scoring;               // phrases made ready for scoring
 };
 
 // The texts of one model, decompressed. Views must stay valid for the call.
@@ -69,7 +123,7 @@ PhraseMap loadPhrases(std::string_view text);
 
 // Builds a model from its four texts: documents, categories and meta with
 // loadCounterMap, the documents total from the meta row "documents_total"
-// (0 when missing), then the phrases. Never fails.
+// (0 when missing), then the phrases and their scoring index. Never fails.
 Model BuildModel(const ModelTexts& texts);
 
 // The gzip streams of a model's four texts.

@@ -1,6 +1,7 @@
 #include "classify/score.h"
 
 #include <cmath>
+#include <vector>
 
 namespace lexora::classify {
 
@@ -9,42 +10,46 @@ double pCategory(const Model& model) {
 }
 
 Weights Score(const Model& model, const TokenSet& tokens) {
-  StringMap<double> scores;
-  scores.reserve(2 * model.categories.size());
+  std::vector<std::uint32_t> phrases;
+  phrases.reserve(tokens.size());
   for (const std::string& token : tokens) {
-    const auto entry = model.phrases.find(std::string_view(token));
-    if (entry == model.phrases.end()) continue;
-    const Counter& counts = entry->second;
-    const double total = static_cast<double>(counts.Sum());
-    if (!(total > 0)) continue;
-    counts.Each([&](std::string_view category, std::int64_t count) {
-      const auto row = model.categories.find(category);
-      if (row == model.categories.end() || row->second <= 0) return;
-      const double k = static_cast<double>(row->second);
-      const double n = static_cast<double>(count);
-      auto slot = scores.find(category);
-      if (slot == scores.end()) slot = scores.emplace(std::string(category), 0.0).first;
-      slot->second = slot->second + ((n * n) / k) / total;
-    });
+    const std::uint32_t id = model.scoring.Find(token);
+    if (id != PhraseIndex::kNone) phrases.push_back(id);
+  }
+  return ScorePhrases(model, phrases);
+}
+
+Weights ScorePhrases(const Model& model, std::span<const std::uint32_t> phrases) {
+  const PhraseIndex& index = model.scoring;
+  // Per category: its score, and whether the text scored it at all (a term
+  // of 0 still puts the category into the result).
+  std::vector<double> scores(index.categories(), 0.0);
+  std::vector<std::uint32_t> scored;  // categories in the order first scored
+  scored.reserve(index.categories());
+  std::vector<bool> seen(index.categories(), false);
+  for (const std::uint32_t phrase : phrases) {
+    for (const PhraseIndex::Term& term : index.Terms(phrase)) {
+      if (!seen[term.category]) {
+        seen[term.category] = true;
+        scored.push_back(term.category);
+      }
+      scores[term.category] = scores[term.category] + term.value;
+    }
   }
 
   double prior = pCategory(model);
   if (!(std::isfinite(prior) && prior > 0)) prior = 1;
   double squares = 0;
-  for (auto& [category, score] : scores) {
-    score *= prior;
-    squares += score * score;
+  for (const std::uint32_t c : scored) {
+    scores[c] *= prior;
+    squares += scores[c] * scores[c];
   }
   const double norm = std::sqrt(squares);
 
   Weights weights;
-  weights.reserve(2 * scores.size());
-  for (const auto& [category, score] : scores) {
-    std::string name = category;
-    for (char& c : name) {
-      if (c == '_') c = ' ';
-    }
-    weights.emplace(std::move(name), norm > 0 ? score / norm : 0.0);
+  weights.reserve(2 * scored.size());
+  for (const std::uint32_t c : scored) {
+    weights.emplace(index.Name(c), norm > 0 ? scores[c] / norm : 0.0);
   }
   return weights;
 }

@@ -1,6 +1,8 @@
 #ifndef LEXORA_CLASSIFY_SCORE_H_
 #define LEXORA_CLASSIFY_SCORE_H_
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -33,8 +35,16 @@ double pCategory(const Model& model);
 // is left out (it cancels in the normalisation anyway), and when every score
 // is 0 each scored category weighs 0.
 //
+// The tokens are visited in the set's order; see ScorePhrases for a fixed one.
+//
 // Thread-safe: reads the model only.
 Weights Score(const Model& model, const TokenSet& tokens);
+
+// The same over distinct phrase numbers (PhraseIndex::Find) visited in the
+// order given, the sums of squares taken in the order in which categories
+// were first scored: a given sequence always gives the same bits. A number
+// given twice counts twice.
+Weights ScorePhrases(const Model& model, std::span<const std::uint32_t> phrases);
 
 }  // namespace lexora::classify
 

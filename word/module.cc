@@ -38,30 +38,18 @@ WordSet& ModuleTclassSequence() {
 
 const forms::Index& forms::Default() { return internal::ModuleForms(); }
 
-bool stop::Storage::Check(std::string_view s) const {
-  return stop::Check(internal::ModuleStop(), s);
-}
-bool sequence::Storage::Check(std::string_view s) const {
-  return internal::ModuleSequence().Contains(s);
-}
-bool tclass::stop::Storage::Check(std::string_view s) const {
-  return word::stop::Check(internal::ModuleTclassStop(), s);
-}
-bool tclass::sequence::Storage::Check(std::string_view s) const {
-  return internal::ModuleTclassSequence().Contains(s);
-}
-
-bool stop::Storage::Extends(std::string_view prefix) const {
-  return internal::ModuleStop().Extends(prefix);
-}
-bool sequence::Storage::Extends(std::string_view prefix) const {
-  return internal::ModuleSequence().Extends(prefix);
-}
-bool tclass::stop::Storage::Extends(std::string_view prefix) const {
-  return internal::ModuleTclassStop().Extends(prefix);
-}
-bool tclass::sequence::Storage::Extends(std::string_view prefix) const {
-  return internal::ModuleTclassSequence().Extends(prefix);
+const WordSet& ModuleList(ListId id) {
+  switch (id) {
+    case ListId::kStop:
+      return internal::ModuleStop();
+    case ListId::kSequence:
+      return internal::ModuleSequence();
+    case ListId::kTclassStop:
+      return internal::ModuleTclassStop();
+    case ListId::kTclassSequence:
+      return internal::ModuleTclassSequence();
+  }
+  return internal::ModuleStop();  // not reached
 }
 
 }  // namespace lexora::word

@@ -115,7 +115,9 @@ locale_t CLocale() {
 }  // namespace
 
 std::optional<double> ParseFloatLiteral(std::string_view s) {
-  if (s.empty()) return std::nullopt;
+  // Every literal begins with an ASCII sign, dot, digit or letter: words of
+  // other scripts are turned away at their first byte.
+  if (s.empty() || static_cast<unsigned char>(s[0]) >= 0x80) return std::nullopt;
   if (auto special = Special(s)) return special;
   if (!Syntax(s)) return std::nullopt;
   std::string digits;

@@ -1,5 +1,6 @@
 #include "word/stem.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,17 @@ class ScratchPool {
 
 thread_local ScratchPool tls_pool;
 
+// res::CharLength with the two-byte case (all of Cyrillic) inline.
+std::size_t CharLength(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return 1;
+  if (b0 >= 0xC2 && b0 <= 0xDF && i + 1 < s.size() &&
+      (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+    return 2;
+  }
+  return res::CharLength(s, i);
+}
+
 class Borrowed {
  public:
   Borrowed() : list_(tls_pool.Borrow()) {}
@@ -70,18 +82,22 @@ class Borrowed {
 
 Store Store::Build(std::string_view text) {
   ListIndex::Builder builder(std::min<std::size_t>(131072, text.size() / 4 + 16));
+  Store store;
+  // At most one key per line.
+  store.filter_ = KeyFilter(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string lower;
   std::vector<std::string_view> fields;
   res::ForEachLine(text, [&](std::string_view line) {
     res::SplitFields(res::LowerLine(line, lower), fields);
     if (fields.empty()) return;
+    store.filter_.Add(fields[0]);
+    store.max_key_ = std::max(store.max_key_, fields[0].size());
     if (fields.size() == 1) {
       builder.Add(fields[0], fields[0]);
       return;
     }
     for (std::size_t i = 1; i < fields.size(); ++i) builder.Add(fields[0], fields[i]);
   });
-  Store store;
   store.index_ = std::move(builder).Finish();
   return store;
 }
@@ -126,7 +142,7 @@ bool Processor::Run(std::string_view word, FunctionRef<bool(std::string_view)> v
         splits + 1);
   }
 
-  for (std::size_t i = 0; i < word.size(); i += res::CharLength(word, i)) {
+  for (std::size_t i = 0; i < word.size(); i += CharLength(word, i)) {
     const ListIndex::Values values = suffix_->Get(word.substr(i));
     if (values.empty()) continue;
     std::string stem;
@@ -151,17 +167,57 @@ void Processor::Process(std::string_view word, StemVisitor visit) const {
 }
 
 std::string Processor::ProcessToString(std::string_view word) const {
-  Borrowed stems;
-  Process(word, [&](std::string_view stem) { stems->Append(stem); });
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < stems->used; ++i) bytes += stems->items[i].size() + 1;
   std::string out;
-  out.reserve(bytes);
-  for (std::size_t i = 0; i < stems->used; ++i) {
-    if (i > 0) out += '|';
-    out += stems->items[i];
-  }
+  ProcessInto(word, &out);
   return out;
+}
+
+// The rules of Run without its list of stems handed out: every rule but the
+// hyphen rule yields distinct stems by itself (a store's values are distinct,
+// and so are head + value for distinct values, "_" standing for the one empty
+// value), so they are joined straight into out. The hyphen rule goes through
+// Run. The result is the same string.
+void Processor::ProcessInto(std::string_view word, std::string* out) const {
+  out->clear();
+  const auto join = [out](std::size_t i) {
+    if (i > 0) out->push_back('|');
+  };
+  if (const ListIndex::Values fixed = fixed_->Get(word); !fixed.empty()) {
+    const std::size_t n = std::min(fixed.size(), kMaxStems);
+    for (std::size_t i = 0; i < n; ++i) {
+      join(i);
+      out->append(fixed[i]);
+    }
+    return;
+  }
+  if (ParseFloatLiteral(word)) {
+    out->assign(word);
+    return;
+  }
+  if (word.find('-') != std::string_view::npos) {
+    bool first = true;
+    Process(word, [&](std::string_view stem) {
+      if (!first) out->push_back('|');
+      first = false;
+      out->append(stem);
+    });
+    return;
+  }
+  // Tails longer than the longest suffix are skipped without a lookup.
+  const std::size_t longest = suffix_->max_key();
+  for (std::size_t i = 0; i < word.size(); i += CharLength(word, i)) {
+    if (word.size() - i > longest) continue;
+    const ListIndex::Values values = suffix_->Get(word.substr(i));
+    if (values.empty()) continue;
+    const std::size_t n = std::min(values.size(), kMaxStems);
+    for (std::size_t k = 0; k < n; ++k) {
+      join(k);
+      out->append(word.substr(0, i));
+      if (values[k] != "_") out->append(values[k]);
+    }
+    return;
+  }
+  out->assign(word);
 }
 
 std::error_code Load(std::span<const unsigned char> fixed_gz,

@@ -49,13 +49,21 @@ class Store {
   static Store Build(std::string_view text);
 
   // The values of key, in order; empty when the key is unknown (an unknown
-  // form). Views are valid while the store lives.
-  ListIndex::Values Get(std::string_view key) const { return index_.Find(key); }
+  // form). Views are valid while the store lives. Most unknown keys are
+  // answered by the filter alone.
+  ListIndex::Values Get(std::string_view key) const {
+    if (key.size() > max_key_ || !filter_.MayContain(key)) return {};
+    return index_.Find(key);
+  }
 
   std::size_t size() const { return index_.keys(); }
+  // The length in bytes of the longest key.
+  std::size_t max_key() const { return max_key_; }
 
  private:
   ListIndex index_;
+  KeyFilter filter_;  // every key with an entry
+  std::size_t max_key_ = 0;
 };
 
 // Receives one stem; the view is valid only during the call.
@@ -74,6 +82,10 @@ class Processor {
 
   // The stems of word joined with "|" ("" only when the one stem is empty).
   std::string ProcessToString(std::string_view word) const;
+
+  // The same into `out` (overwritten), reusing its storage: once `out` has
+  // grown to the longest result, stemming allocates nothing.
+  void ProcessInto(std::string_view word, std::string* out) const;
 
  private:
   bool Run(std::string_view word, FunctionRef<bool(std::string_view)> visit, int splits) const;

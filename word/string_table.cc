@@ -68,6 +68,13 @@ std::size_t StringTable::MemoryBytes() const {
          slots_.capacity() * sizeof(std::uint32_t);
 }
 
+KeyFilter::KeyFilter(std::size_t expected) {
+  // 16 bits, a quarter of a word, per string.
+  const std::size_t words = std::bit_ceil(std::max<std::size_t>(8, expected / 4 + 1));
+  words_.assign(words, 0);
+  mask_ = words - 1;
+}
+
 void ListIndex::Builder::Add(std::string_view key, std::string_view value) {
   const std::uint32_t k = strings_.Intern(key);
   const std::uint32_t v = strings_.Intern(value);

@@ -15,8 +15,14 @@
 // [list_begin_[n], list_begin_[n + 1]). A string has an entry exactly when its
 // list is not empty (a value that is never a key has an empty list).
 //
-// Both are built on one thread and then only read: const member functions may
-// run on any number of threads at once.
+// KeyFilter answers "certainly not in the set" for most strings that are not,
+// without touching the table: a blocked Bloom filter, two bits of one 64-bit
+// word per string, about 16 bits per string. Its hash reads at most the first
+// and the last 8 bytes and the length, so it costs a few instructions for any
+// string; a table lookup follows only when the filter says "maybe".
+//
+// All three are built on one thread and then only read: const member functions
+// may run on any number of threads at once.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +71,58 @@ class StringTable {
   std::vector<std::uint32_t> slots_;
   std::size_t mask_ = 0;
   std::size_t max_length_ = 0;
+};
+
+class KeyFilter {
+ public:
+  // An empty filter: MayContain is false for every string.
+  KeyFilter() : words_(1, 0), mask_(0) {}
+  // Room for `expected` strings; more may be added at a higher false-positive rate.
+  explicit KeyFilter(std::size_t expected);
+
+  void Add(std::string_view s) {
+    const std::uint64_t h = Hash(s);
+    words_[(h >> 40) & mask_] |= Bits(h);
+  }
+  // False: s was never added. True: s may have been added.
+  bool MayContain(std::string_view s) const {
+    const std::uint64_t h = Hash(s);
+    const std::uint64_t bits = Bits(h);
+    return (words_[(h >> 40) & mask_] & bits) == bits;
+  }
+
+  std::size_t MemoryBytes() const { return words_.capacity() * sizeof(std::uint64_t); }
+
+ private:
+  static std::uint64_t Bits(std::uint64_t h) {
+    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63));
+  }
+  static std::uint64_t Hash(std::string_view s) {
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t a = 0, b = 0;
+    if (n >= 8) {
+      __builtin_memcpy(&a, p, 8);
+      __builtin_memcpy(&b, p + n - 8, 8);
+    } else if (n >= 4) {
+      std::uint32_t x, y;
+      __builtin_memcpy(&x, p, 4);
+      __builtin_memcpy(&y, p + n - 4, 4);
+      a = x;
+      b = y;
+    } else if (n > 0) {
+      a = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
+          static_cast<unsigned char>(p[n - 1]) << 16;
+    }
+    std::uint64_t h = (a ^ (n * 0x9E3779B97F4A7C15u)) * 0xBF58476D1CE4E5B9u;
+    h ^= (b + (h >> 31)) * 0x94D049BB133111EBu;
+    h ^= h >> 29;
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+  }
+
+  std::vector<std::uint64_t> words_;
+  std::size_t mask_;
 };
 
 class ListIndex {

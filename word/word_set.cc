@@ -24,8 +24,10 @@ void AddFields(std::string_view text, WordSet& set) {
 
 void WordSet::Add(std::string_view s) {
   strings_.Intern(s);
+  string_filter_.Add(s);
   for (std::size_t at = s.find('_'); at != std::string_view::npos; at = s.find('_', at + 1)) {
     prefixes_.Intern(s.substr(0, at));
+    prefix_filter_.Add(s.substr(0, at));
   }
 }
 

@@ -49,21 +49,30 @@ class Store {
 // A set of strings. Besides the entries it keeps every part of an entry that
 // ends just before one of its "_" ("a" and "a_b" for "a_b_c"), so Extends
 // tells in one lookup whether any entry continues a given prefix with "_".
+//
+// Most strings a classifier asks about are in neither table; a filter in front
+// of each answers them without a lookup.
 class WordSet {
  public:
   WordSet() = default;
-  explicit WordSet(std::size_t expected) : strings_(expected) {}
+  explicit WordSet(std::size_t expected)
+      : strings_(expected), prefixes_(expected / 4), string_filter_(expected),
+        prefix_filter_(expected / 4) {}
   void Add(std::string_view s);
-  bool Contains(std::string_view s) const { return strings_.Find(s) != StringTable::kNone; }
+  bool Contains(std::string_view s) const {
+    return string_filter_.MayContain(s) && strings_.Find(s) != StringTable::kNone;
+  }
   // True when some entry begins with prefix "_".
   bool Extends(std::string_view prefix) const {
-    return prefixes_.Find(prefix) != StringTable::kNone;
+    return prefix_filter_.MayContain(prefix) && prefixes_.Find(prefix) != StringTable::kNone;
   }
   std::size_t size() const { return strings_.size(); }
 
  private:
   StringTable strings_;
   StringTable prefixes_;
+  KeyFilter string_filter_;
+  KeyFilter prefix_filter_;
 };
 
 namespace stop {
@@ -91,18 +100,6 @@ inline bool Check(const WordSet& set, std::string_view s) {
 [[nodiscard]] std::error_code Load(std::span<const unsigned char> first_gz,
                                    std::span<const unsigned char> second_gz, WordSet& out);
 
-// Loads the two embedded general "/words/stop" texts into the module-level
-// set and releases them. Start-up only.
-[[nodiscard]] std::error_code Init();
-
-// The general stop list.
-class Storage final : public Store {
- public:
-  bool Check(std::string_view s) const override;
-  bool Absorbs(std::string_view word) const override { return stop::Absorbs(word); }
-  bool Extends(std::string_view prefix) const override;
-};
-
 }  // namespace stop
 
 namespace sequence {
@@ -112,44 +109,67 @@ WordSet ReadData(std::string_view text);
 
 [[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, WordSet& out);
 
-// Loads the embedded general "/words/sequence" text. Start-up only.
-[[nodiscard]] std::error_code Init();
+}  // namespace sequence
 
-// The general sequence list.
-class Storage final : public Store {
+// The four module-level lists.
+enum class ListId { kStop, kSequence, kTclassStop, kTclassSequence };
+
+// The module-level set of a list (empty before its Init).
+const WordSet& ModuleList(ListId id);
+
+// A handle without fields on one module-level list: the stop rules (an entry,
+// or any string holding "@" or ":") for the two stop lists, plain membership
+// for the two sequence lists.
+template <ListId kId>
+class ListStorage final : public Store {
  public:
-  bool Check(std::string_view s) const override;
-  bool Extends(std::string_view prefix) const override;
+  static constexpr bool kStopRules = kId == ListId::kStop || kId == ListId::kTclassStop;
+
+  bool Check(std::string_view s) const override {
+    if constexpr (kStopRules) {
+      return stop::Check(ModuleList(kId), s);
+    } else {
+      return ModuleList(kId).Contains(s);
+    }
+  }
+  bool Absorbs(std::string_view word) const override {
+    if constexpr (kStopRules) {
+      return stop::Absorbs(word);
+    } else {
+      return false;
+    }
+  }
+  bool Extends(std::string_view prefix) const override {
+    return ModuleList(kId).Extends(prefix);
+  }
 };
 
+namespace stop {
+// Loads the two embedded general "/words/stop" texts into the module-level
+// set and releases them. Start-up only.
+[[nodiscard]] std::error_code Init();
+// The general stop list.
+using Storage = ListStorage<ListId::kStop>;
+}  // namespace stop
+
+namespace sequence {
+// Loads the embedded general "/words/sequence" text. Start-up only.
+[[nodiscard]] std::error_code Init();
+// The general sequence list.
+using Storage = ListStorage<ListId::kSequence>;
 }  // namespace sequence
 
 // The sentiment classifier's lists.
 namespace tclass {
 namespace stop {
-
 // Loads the two embedded sentiment "/words/stop" texts. Start-up only.
 [[nodiscard]] std::error_code Init();
-
-class Storage final : public Store {
- public:
-  bool Check(std::string_view s) const override;
-  bool Absorbs(std::string_view word) const override { return word::stop::Absorbs(word); }
-  bool Extends(std::string_view prefix) const override;
-};
-
+using Storage = ListStorage<ListId::kTclassStop>;
 }  // namespace stop
 namespace sequence {
-
 // Loads the embedded sentiment "/words/sequence" text. Start-up only.
 [[nodiscard]] std::error_code Init();
-
-class Storage final : public Store {
- public:
-  bool Check(std::string_view s) const override;
-  bool Extends(std::string_view prefix) const override;
-};
-
+using Storage = ListStorage<ListId::kTclassSequence>;
 }  // namespace sequence
 }  // namespace tclass
 

@@ -1,39 +1,46 @@
-// Speed of the classifier beside the bare tokenizer on the same text.
+// Speed of the two classifiers beside the bare tokenizer on the same text.
 //
-// Text: the reviews of ../shared/data/sentiment/sentirueval2015-reviews (real
-// Russian prose), cut to 1, 10 and 100 KB at a character boundary. The run
-// skips when the file is absent.
+// Text: news articles of ../shared/data/topics/rt-sections (title and body of
+// each, one after the other), cut to 1, 10 and 100 KB at a character
+// boundary. The run skips when the file is absent.
 //
-// The stemmer and the general stop and sequence lists are the program's own
-// (the embedded texts). The model is generated from the whole file, so that
-// lookups hit as they do with a trained model: 20000 phrases (the first
-// distinct classifier tokens of the file) over 20 categories, each phrase
-// with 1 to 4 categories and counts from a fixed pseudo-random sequence.
+// Stores: the program's own, loaded by their Init from the embedded texts:
+// the stemmer, the general and sentiment stop and sequence lists, the
+// document-category model and the sentiment model.
 //
-// Stages, each a benchmark over the same text, each including the one before:
-//   Tokenize       the bare tokenizer
-//   TokenizeStem   + ProcessToString per token
-//   Fetch          + window and sequence/stop lookups (the fetcher)
-//   WordMap        + stop test and the set of distinct tokens
-//   Classify       + phrase lookups and scoring
-// The share of a stage is its difference to the one before over Classify.
-// FetchNoHints is Fetch with lists that give no hints (Store::Absorbs,
-// Store::Extends), so every join length is looked up.
+// Benchmarks, per text size:
+//   Tokenize           the bare tokenizer
+//   Classify           the document-category classifier (fetcher included)
+//   ClassifySentiment  the sentiment classifier with its own lists
+//   Reference          the plain classification of
+//                      tests/classify/reference_classify.h (token strings in a
+//                      set, Counter texts parsed per text), same result
+//   Stages             one iteration runs, on the same text and one after the
+//                      other, each stage below; its counters give each
+//                      stage's CPU time over the tokenizer's (x_*) and each
+//                      step's share of Classify (share_*):
+//     tokenize   the bare tokenizer
+//     stem       + stemming of every token (ProcessInto, as the fetcher does)
+//     fetch      + the window and the sequence and stop lookups (Fetcher)
+//     classify   + phrase lookups and scoring (Classify)
+//     reference  the Reference classification
+//   Measuring the stages inside one iteration, on the thread's CPU clock,
+//   keeps their ratios steady on a loaded machine.
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <map>
-#include <sstream>
+#include <nlohmann/json.hpp>
 #include <string>
-#include <unordered_map>
-#include <vector>
 
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
-#include "res/data.h"
+#include "classify/nclass.h"
+#include "classify/tclass.h"
+#include "tests/classify/reference_classify.h"
 #include "text/tokenizer.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -41,14 +48,13 @@
 namespace lexora::classify {
 namespace {
 
-constexpr const char* kTextPath = LEXORA_SHARED_DIR
-    "/data/sentiment/sentirueval2015-reviews/"
-    "sentirueval2015_reviews_whole_sentiment.csv";
+constexpr const char* kNewsPath =
+    LEXORA_SHARED_DIR "/data/topics/rt-sections/rt_sections.jsonl";
 
 class Corpus {
  public:
-  static Corpus& Get() {
-    static Corpus corpus;
+  static const Corpus& Get() {
+    static const Corpus corpus;
     return corpus;
   }
 
@@ -59,103 +65,24 @@ class Corpus {
     while (n > 0 && n < text_.size() && (static_cast<unsigned char>(text_[n]) & 0xC0) == 0x80) --n;
     return std::string_view(text_).substr(0, n);
   }
-  const Classifier& classifier() const { return *classifier_; }
-  word::stem::Processor stemmer() const { return {fixed_, suffix_}; }
-  const Store& seq() const { return seq_; }
-  const Store& stop() const { return stop_; }
-  const Store& plainSeq() const { return plainSeq_; }
-  const Store& plainStop() const { return plainStop_; }
 
  private:
-  class StopList final : public Store {
-   public:
-    word::WordSet set;
-    bool Check(std::string_view s) const override { return word::stop::Check(set, s); }
-    bool Absorbs(std::string_view w) const override { return word::stop::Absorbs(w); }
-    bool Extends(std::string_view p) const override { return set.Extends(p); }
-  };
-  class SequenceList final : public Store {
-   public:
-    word::WordSet set;
-    bool Check(std::string_view s) const override { return set.Contains(s); }
-    bool Extends(std::string_view p) const override { return set.Extends(p); }
-  };
-  // A list seen through Check alone.
-  class Plain final : public Store {
-   public:
-    explicit Plain(const Store& list) : list_(&list) {}
-    bool Check(std::string_view s) const override { return list_->Check(s); }
-
-   private:
-    const Store* list_;
-  };
-
   Corpus() {
-    std::ifstream in(kTextPath, std::ios::binary);
-    if (!in) return;
-    std::stringstream all;
-    all << in.rdbuf();
-    text_ = all.str();
-    const auto stem = res::data::Stem();
-    const auto stop = res::data::WordStop();
-    const auto seq = res::data::WordSequence();
-    if (word::stem::Load(stem[0].bytes, stem[1].bytes, fixed_, suffix_) ||
-        word::stop::Load(stop[0].bytes, stop[1].bytes, stop_.set) ||
-        word::sequence::Load(seq[0].bytes, seq_.set)) {
-      text_.clear();
+    if (word::stem::Init() || word::stop::Init() || word::sequence::Init() ||
+        word::tclass::stop::Init() || word::tclass::sequence::Init() || nclass::Init() ||
+        tclass::Init()) {
       return;
     }
-
-    // The model: phrases from the fetcher's own tokens, in order of first use.
-    std::vector<std::string> tokens;
-    {
-      auto made = Fetcher::New(std::string_view(text_), &seq_, &stop_, stemmer());
-      std::unordered_map<std::string, bool> seen;
-      while (auto token = made.fetcher->Token()) {
-        if (stop_.Check(*token) || tokens.size() == 20000) continue;
-        if (seen.emplace(std::string(*token), true).second) tokens.emplace_back(*token);
-      }
+    std::ifstream in(kNewsPath, std::ios::binary);
+    std::string line;
+    while (text_.size() < 200 * 1024 && std::getline(in, line)) {
+      const auto article = nlohmann::json::parse(line, nullptr, false);
+      if (article.is_discarded()) continue;
+      text_ += article.value("title", "") + "\n" + article.value("text", "") + "\n\n";
     }
-    std::uint64_t rng = 88172645463325252ull;
-    auto next = [&rng] {
-      rng ^= rng << 13;
-      rng ^= rng >> 7;
-      rng ^= rng << 17;
-      return rng;
-    };
-    std::map<std::string, std::int64_t> categories;
-    std::string phrases;
-    for (const std::string& token : tokens) {
-      phrases += token;
-      const int fields = 1 + static_cast<int>(next() % 4);
-      for (int f = 0; f < fields; ++f) {
-        const std::string category = "категория_" + std::to_string(next() % 20);
-        const std::int64_t count = 1 + static_cast<std::int64_t>(next() % 200);
-        categories[category] += count;
-        phrases += " " + category + ":" + std::to_string(count);
-      }
-      phrases += "\n";
-    }
-    std::string categoryText;
-    for (const auto& [c, n] : categories) categoryText += c + " " + std::to_string(n) + "\n";
-    std::string documents;
-    for (int d = 0; d < 1000; ++d) documents += "doc" + std::to_string(d) + " 1\n";
-    model_ = BuildModel({.categories = categoryText,
-                         .documents = documents,
-                         .phrases = phrases,
-                         .meta = "documents_total 1000\nphrases_total 20000\n"});
-    classifier_ = std::make_unique<Classifier>(model_, &seq_, &stop_, stemmer());
   }
 
   std::string text_;
-  word::stem::Store fixed_;
-  word::stem::Store suffix_;
-  StopList stop_;
-  SequenceList seq_;
-  Plain plainSeq_{seq_};
-  Plain plainStop_{stop_};
-  Model model_;
-  std::unique_ptr<Classifier> classifier_;
 };
 
 bool Ready(benchmark::State& state) {
@@ -169,65 +96,42 @@ void Done(benchmark::State& state, std::string_view text) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
+std::size_t Tokenize(std::string_view text) {
+  auto made = text::Tokenizer::New(text);
+  std::size_t n = 0;
+  while (auto token = made.tokenizer->Token()) n += token->size();
+  return n;
+}
+
+std::size_t Stem(std::string_view text, const word::stem::Processor& lr, std::string& stems) {
+  auto made = text::Tokenizer::New(text);
+  std::size_t n = 0;
+  while (auto token = made.tokenizer->Token()) {
+    lr.ProcessInto(*token, &stems);
+    n += stems.size();
+  }
+  return n;
+}
+
+std::size_t Fetch(std::string_view text, const word::stem::Processor& lr) {
+  const word::sequence::Storage seq;
+  const word::stop::Storage stop;
+  auto made = Fetcher::New(text, &seq, &stop, lr);
+  std::size_t n = 0;
+  while (auto token = made.fetcher->Token()) n += token->size();
+  return n;
+}
+
+std::size_t Reference(std::string_view text, const word::stem::Processor& lr) {
+  const word::sequence::Storage seq;
+  const word::stop::Storage stop;
+  return testing::ReferenceClassify(text, nclass::Tables(), seq, stop, lr).size();
+}
+
 void BM_Tokenize(benchmark::State& state) {
   if (!Ready(state)) return;
   const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto made = text::Tokenizer::New(text);
-    std::size_t n = 0;
-    while (auto token = made.tokenizer->Token()) n += token->size();
-    benchmark::DoNotOptimize(n);
-  }
-  Done(state, text);
-}
-
-void BM_TokenizeStem(benchmark::State& state) {
-  if (!Ready(state)) return;
-  const Corpus& corpus = Corpus::Get();
-  const std::string_view text = corpus.Text(static_cast<int>(state.range(0)));
-  const word::stem::Processor lr = corpus.stemmer();
-  for (auto _ : state) {
-    auto made = text::Tokenizer::New(text);
-    std::size_t n = 0;
-    while (auto token = made.tokenizer->Token()) n += lr.ProcessToString(*token).size();
-    benchmark::DoNotOptimize(n);
-  }
-  Done(state, text);
-}
-
-void BM_Fetch(benchmark::State& state) {
-  if (!Ready(state)) return;
-  const Corpus& corpus = Corpus::Get();
-  const std::string_view text = corpus.Text(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto made = Fetcher::New(text, &corpus.seq(), &corpus.stop(), corpus.stemmer());
-    std::size_t n = 0;
-    while (auto token = made.fetcher->Token()) n += token->size();
-    benchmark::DoNotOptimize(n);
-  }
-  Done(state, text);
-}
-
-void BM_FetchNoHints(benchmark::State& state) {
-  if (!Ready(state)) return;
-  const Corpus& corpus = Corpus::Get();
-  const std::string_view text = corpus.Text(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto made = Fetcher::New(text, &corpus.plainSeq(), &corpus.plainStop(), corpus.stemmer());
-    std::size_t n = 0;
-    while (auto token = made.fetcher->Token()) n += token->size();
-    benchmark::DoNotOptimize(n);
-  }
-  Done(state, text);
-}
-
-void BM_WordMap(benchmark::State& state) {
-  if (!Ready(state)) return;
-  const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    WordMapResult r = Corpus::Get().classifier().wordMap(text);
-    benchmark::DoNotOptimize(r.tokens.size());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(Tokenize(text));
   Done(state, text);
 }
 
@@ -236,7 +140,7 @@ void BM_Classify(benchmark::State& state) {
   const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
   std::size_t categories = 0;
   for (auto _ : state) {
-    ClassifyResult r = Corpus::Get().classifier().Classify(text);
+    ClassifyResult r = nclass::NewClassifier().Classify(text);
     categories = r.weights.size();
     benchmark::DoNotOptimize(categories);
   }
@@ -244,13 +148,73 @@ void BM_Classify(benchmark::State& state) {
   Done(state, text);
 }
 
-#define STAGE(fn) BENCHMARK(fn)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)
-STAGE(BM_Tokenize);
-STAGE(BM_TokenizeStem);
-STAGE(BM_Fetch);
-STAGE(BM_WordMap);
-STAGE(BM_Classify);
-STAGE(BM_FetchNoHints);
+void BM_ClassifySentiment(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ClassifyResult r = tclass::NewClassifier().Classify(text);
+    benchmark::DoNotOptimize(r.weights.size());
+  }
+  Done(state, text);
+}
+
+void BM_Reference(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string_view text = Corpus::Get().Text(static_cast<int>(state.range(0)));
+  const word::stem::Processor lr = word::stem::NewProcessor();
+  for (auto _ : state) benchmark::DoNotOptimize(Reference(text, lr));
+  Done(state, text);
+}
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void BM_Stages(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const int kb = static_cast<int>(state.range(0));
+  const std::string_view text = Corpus::Get().Text(kb);
+  const word::stem::Processor lr = word::stem::NewProcessor();
+  // Each stage runs `rounds` times between two clock readings, so that the
+  // readings cost nothing next to the work even for the short text.
+  const int rounds = std::max(1, 64 / kb);
+  std::string stems;
+  enum { kTokenize, kStem, kFetch, kClassify, kReference, kStages };
+  double seconds[kStages] = {};
+  const auto timed = [&](int stage, auto&& work) {
+    const double start = ThreadSeconds();
+    for (int r = 0; r < rounds; ++r) benchmark::DoNotOptimize(work());
+    seconds[stage] += ThreadSeconds() - start;
+  };
+  for (auto _ : state) {
+    timed(kTokenize, [&] { return Tokenize(text); });
+    timed(kStem, [&] { return Stem(text, lr, stems); });
+    timed(kFetch, [&] { return Fetch(text, lr); });
+    timed(kClassify, [&] { return nclass::NewClassifier().Classify(text).weights.size(); });
+    timed(kReference, [&] { return Reference(text, lr); });
+  }
+  const double tokenize = seconds[kTokenize];
+  const double classify = seconds[kClassify];
+  state.counters["x_stem"] = seconds[kStem] / tokenize;
+  state.counters["x_fetch"] = seconds[kFetch] / tokenize;
+  state.counters["x_classify"] = classify / tokenize;
+  state.counters["x_reference"] = seconds[kReference] / tokenize;
+  state.counters["share_tokenize"] = tokenize / classify;
+  state.counters["share_stem"] = (seconds[kStem] - tokenize) / classify;
+  state.counters["share_lists"] = (seconds[kFetch] - seconds[kStem]) / classify;
+  state.counters["share_phrases"] = (classify - seconds[kFetch]) / classify;
+  state.counters["tokenize_us"] =
+      tokenize * 1e6 / static_cast<double>(state.iterations() * static_cast<std::uint64_t>(rounds));
+}
+
+#define SIZES(fn) BENCHMARK(fn)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)
+SIZES(BM_Tokenize);
+SIZES(BM_Classify);
+SIZES(BM_ClassifySentiment);
+SIZES(BM_Reference);
+SIZES(BM_Stages)->MinTime(2);
 
 }  // namespace
 }  // namespace lexora::classify

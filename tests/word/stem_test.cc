@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/res/gzip_fixture.h"
+#include "text/tokenizer.h"
 
 namespace lexora::word::stem {
 namespace {
@@ -19,6 +22,19 @@ struct Row {
 
 void PrintTo(const Row& r, std::ostream* os) { *os << "«" << r.word << "»"; }
 
+// The stems Process hands out, joined with "|": what ProcessToString and
+// ProcessInto must give without going through Process.
+std::string Joined(const Processor& p, std::string_view word) {
+  std::string out;
+  bool first = true;
+  p.Process(word, [&](std::string_view stem) {
+    if (!first) out += '|';
+    first = false;
+    out += stem;
+  });
+  return out;
+}
+
 class ProcessToStringTest : public ::testing::TestWithParam<Row> {};
 
 TEST_P(ProcessToStringTest, Stems) {
@@ -28,6 +44,7 @@ TEST_P(ProcessToStringTest, Stems) {
   const Processor p(fixed, suffix);
   EXPECT_EQ(p.ProcessToString(row.word), row.stems)
       << "fixed: " << row.fixed << "\nsuffix: " << row.suffix;
+  EXPECT_EQ(Joined(p, row.word), row.stems);
 }
 
 constexpr std::string_view kSuffixes = "ами _\nы _\nа _\nи _\nок ка\n";
@@ -96,6 +113,38 @@ TEST(ProcessTest, ReentrantCallbacks) {
   std::string out;
   p.Process("окна-окна", [&](std::string_view s) { out += p.ProcessToString(s) + ";"; });
   EXPECT_EQ(out, "окно-окно;окно-око;око-окно;око-око;");
+}
+
+// ProcessInto joins the stems itself for every rule but the hyphen rule. On
+// real text with the embedded tables it must give what Process hands out,
+// also into a buffer that held a longer result before.
+TEST(ProcessTest, ProcessIntoMatchesProcessOnRealText) {
+  ASSERT_FALSE(Init());
+  const Processor p = NewProcessor();
+  std::string text =
+      "Северо-западный ветер 12.5 м/с, 1e400 столами и окнами; ЁЛКИ-палки, кто-то "
+      "по-русски inf nan 0x1p-2 мы ами а-б-в-г";
+  for (const char* path : {"../shared/data/topics/rt-sections/rt_sections.jsonl",
+                           "../shared/data/sentiment/sentirueval2015-reviews/"
+                           "sentirueval2015_reviews_whole_sentiment.csv"}) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    std::stringstream all;
+    all << in.rdbuf();
+    text += " " + all.str().substr(0, 150 * 1024);
+  }
+  auto made = text::Tokenizer::New(std::string_view(text));
+  ASSERT_NE(made.tokenizer, nullptr);
+  std::string into;
+  std::size_t tokens = 0;
+  while (const auto token = made.tokenizer->Token()) {
+    ++tokens;
+    const std::string want = Joined(p, *token);
+    p.ProcessInto(*token, &into);
+    ASSERT_EQ(into, want) << "«" << *token << "»";
+    ASSERT_EQ(p.ProcessToString(*token), want) << "«" << *token << "»";
+  }
+  EXPECT_GT(tokens, 20u);
 }
 
 TEST(StoreTest, GetSplitsEntries) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/res/gzip_fixture.h"
 #include "word/internal.h"
@@ -65,6 +66,40 @@ TEST(WordSetLoadTest, ErrorsLeaveTheSetAlone) {
   ASSERT_FALSE(stop::Load(gz, testing::Gzip("Z"), set));
   EXPECT_TRUE(set.Contains("x") && set.Contains("z") && set.Contains("42"));
   EXPECT_FALSE(set.Contains("а_б"));
+}
+
+// The filter in front of the tables may say "maybe" for a string never
+// added, but never "no" for one that was: strings of every length up to 40
+// bytes, sharing heads and tails, in filters sized right and far too small.
+TEST(KeyFilterTest, NeverMissesAnAddedString) {
+  EXPECT_FALSE(KeyFilter().MayContain(""));
+  EXPECT_FALSE(KeyFilter().MayContain("слово"));
+  std::vector<std::string> strings;
+  for (int len = 0; len <= 40; ++len) {
+    for (int v = 0; v < 50; ++v) {
+      std::string s(static_cast<std::size_t>(len), 'a');
+      if (len > 0) s[static_cast<std::size_t>(v) % s.size()] = static_cast<char>('b' + v % 20);
+      strings.push_back(s);
+      strings.push_back("приставка_" + s + "_окончание");
+    }
+  }
+  for (const std::size_t room : {strings.size(), std::size_t{10}}) {
+    KeyFilter filter(room);
+    for (const auto& s : strings) filter.Add(s);
+    for (const auto& s : strings) ASSERT_TRUE(filter.MayContain(s)) << s << " room " << room;
+  }
+  // A set large enough that its filter turns most strings away keeps every entry.
+  const WordSet set = [&] {
+    std::string text;
+    for (const auto& s : strings) text += s + "\n";  // "" makes no field: not an entry
+    return sequence::ReadData(text);
+  }();
+  for (const auto& s : strings) {
+    ASSERT_EQ(set.Contains(s), !s.empty()) << s;
+    ASSERT_TRUE(set.Extends("приставка")) << s;
+  }
+  EXPECT_FALSE(set.Contains("приставка"));
+  EXPECT_FALSE(set.Extends("окончание"));
 }
 
 // Each Storage handle reads its own module's set: the general and the

@@ -1,0 +1,193 @@
+// Process, the whole analysis of one document, with the program's own
+// resources (forms dictionary, schema, both classifier models, stemmer, stop
+// and sequence lists, language profiles) on real Russian news.
+//
+// Documents: articles of ../shared/data/topics/rt-sections; the title of the
+// first is the document's title, the bodies of as many as it takes, one after
+// the other, its content, cut to 1, 5 and 50 KB at a character boundary. The
+// run skips when the file is absent. Loading the resources takes seconds.
+//
+// Benchmarks, per document size:
+//   Process   Miner::Process as the service calls it: four workers on four
+//             threads. Its CPU time is that of the whole process (every
+//             thread), so items_per_second is documents per second of one
+//             core's work; the real time is the latency on an idle machine.
+//   Workers   the four workers' work, one after the other on one thread, on
+//             the combined text: keyword mining with the token and word
+//             counts (tokenizer + State), the document categories, the
+//             sentiment, the language. Its counters give each worker's share
+//             of their total CPU time (share_*) and, beside them, the bare
+//             tokenizer's time over that total (x_tokenizer, the inverse of
+//             how many tokenizer passes one analysis costs).
+//   Tokenize  the bare tokenizer on the combined text, for scale.
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "classify/nclass.h"
+#include "classify/tclass.h"
+#include "lang/detect.h"
+#include "miner/miner.h"
+#include "miner/state.h"
+#include "text/tokenizer.h"
+#include "word/forms.h"
+#include "word/schema.h"
+#include "word/stem.h"
+#include "word/word_set.h"
+
+namespace lexora::miner {
+namespace {
+
+constexpr const char* kNewsPath =
+    LEXORA_SHARED_DIR "/data/topics/rt-sections/rt_sections.jsonl";
+
+class Documents {
+ public:
+  static const Documents& Get() {
+    static const Documents documents;
+    return documents;
+  }
+
+  bool ok() const { return miner_ != nullptr; }
+  const Miner& miner() const { return *miner_; }
+
+  // A document of about kb kilobytes.
+  Input Document(int kb) const {
+    Input input;
+    input.Name = title_;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, body_.size());
+    while (n > 0 && n < body_.size() && (static_cast<unsigned char>(body_[n]) & 0xC0) == 0x80) --n;
+    input.Content = body_.substr(0, n);
+    return input;
+  }
+
+ private:
+  Documents() {
+    std::ifstream in(kNewsPath, std::ios::binary);
+    std::string line;
+    while (body_.size() < 60 * 1024 && std::getline(in, line)) {
+      const auto article = nlohmann::json::parse(line, nullptr, false);
+      if (article.is_discarded()) continue;
+      if (title_.empty()) title_ = article.value("title", "");
+      body_ += article.value("text", "") + "\n\n";
+    }
+    if (body_.empty()) return;
+    // The start-up order of the service.
+    if (classify::tclass::Init() || classify::nclass::Init() || word::stop::Init() ||
+        word::tclass::stop::Init() || word::sequence::Init() || word::tclass::sequence::Init() ||
+        word::forms::Init() || word::stem::Init() || word::InitS()) {
+      return;
+    }
+    miner_ = Miner::New();
+  }
+
+  std::string title_;
+  std::string body_;
+  std::shared_ptr<Miner> miner_;
+};
+
+bool Ready(benchmark::State& state) {
+  if (Documents::Get().ok()) return true;
+  state.SkipWithError("no documents or resources: ../shared/data is absent");
+  return false;
+}
+
+void BM_Process(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const Input input = Documents::Get().Document(static_cast<int>(state.range(0)));
+  const Miner& miner = Documents::Get().miner();
+  std::size_t tags = 0;
+  for (auto _ : state) {
+    Output out;
+    if (!miner.Process(input, &out).ok()) {
+      state.SkipWithError("process failed");
+      return;
+    }
+    tags = out.Tags.size();
+  }
+  state.counters["tags"] = static_cast<double>(tags);
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(state.iterations() * Miner::CombinedText(input).size()));
+}
+
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// The keyword worker of Process: tokens through a State, with the counts.
+std::size_t Keywords(std::string_view text) {
+  auto made = text::Tokenizer::New(text);
+  State state(word::forms::Default(), word::Schema());
+  std::int64_t words = 0;
+  while (auto token = made.tokenizer->Token()) {
+    const bool punctuation = IsPunctuation(*token);
+    state.OnToken(*token);
+    if (!punctuation) ++words;
+  }
+  return state.Finish().Tags.size() + static_cast<std::size_t>(calcReadingTime(words));
+}
+
+std::size_t Tokenize(std::string_view text) {
+  auto made = text::Tokenizer::New(text);
+  std::size_t n = 0;
+  while (auto token = made.tokenizer->Token()) n += token->size();
+  return n;
+}
+
+void BM_Workers(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string text =
+      Miner::CombinedText(Documents::Get().Document(static_cast<int>(state.range(0))));
+  enum { kKeywords, kCategories, kSentiment, kLanguage, kTokenize, kStages };
+  double seconds[kStages] = {};
+  const auto timed = [&](int stage, auto&& work) {
+    const double start = ThreadSeconds();
+    benchmark::DoNotOptimize(work());
+    seconds[stage] += ThreadSeconds() - start;
+  };
+  for (auto _ : state) {
+    timed(kKeywords, [&] { return Keywords(text); });
+    timed(kCategories,
+          [&] { return classify::nclass::NewClassifier().Classify(text).weights.size(); });
+    timed(kSentiment,
+          [&] { return classify::tclass::NewClassifier().Classify(text).weights.size(); });
+    timed(kLanguage, [&] { return lang::Detect(text).size(); });
+    timed(kTokenize, [&] { return Tokenize(text); });
+  }
+  const double total =
+      seconds[kKeywords] + seconds[kCategories] + seconds[kSentiment] + seconds[kLanguage];
+  state.counters["share_keywords"] = seconds[kKeywords] / total;
+  state.counters["share_categories"] = seconds[kCategories] / total;
+  state.counters["share_sentiment"] = seconds[kSentiment] / total;
+  state.counters["share_language"] = seconds[kLanguage] / total;
+  state.counters["x_tokenizer"] = seconds[kTokenize] / total;
+  state.counters["docs_per_core_s"] = static_cast<double>(state.iterations()) / total;
+}
+
+void BM_Tokenize(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::string text =
+      Miner::CombinedText(Documents::Get().Document(static_cast<int>(state.range(0))));
+  for (auto _ : state) benchmark::DoNotOptimize(Tokenize(text));
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+#define SIZES(fn) BENCHMARK(fn)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)
+SIZES(BM_Process)->MeasureProcessCPUTime();
+SIZES(BM_Workers);
+SIZES(BM_Tokenize);
+
+}  // namespace
+}  // namespace lexora::miner
+
+BENCHMARK_MAIN();
