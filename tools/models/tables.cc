@@ -105,31 +105,51 @@ ModelTexts Tables::Write(const WriteOptions& o) const {
   const std::size_t nc = categories.size();
   const std::vector<double> w = Fit(examples, token_names.size(), nc, o);
 
-  ModelTexts out;
-  std::int64_t total = 0;
-  for (const auto& [category, n] : real) {
-    out.categories += category + " " + std::to_string(n) + "\n";
-    out.documents += category + " " + std::to_string(n) + "\n";
-    total += n;
-  }
-  const double q = static_cast<double>(o.quantum);
-  std::int64_t rows = 0;
-  std::vector<double> a(nc);
+  std::vector<TokenWeights> weights;
+  weights.reserve(token_names.size());
   for (std::size_t t = 0; t < token_names.size(); ++t) {
     const double* wt = &w[t * nc];
     const double low = *std::min_element(wt, wt + nc);
+    TokenWeights row{*token_names[t], std::vector<double>(nc)};
+    for (std::size_t c = 0; c < nc; ++c) row.weights[c] = wt[c] - low + o.damping;
+    weights.push_back(std::move(row));
+  }
+  return WriteWeights(real, weights, o.quantum);
+}
+
+ModelTexts WriteWeights(const std::map<std::string, std::int64_t>& documents,
+                        const std::vector<TokenWeights>& weights, std::int64_t quantum) {
+  ModelTexts out;
+  std::int64_t total = 0;
+  std::vector<const std::string*> categories;
+  std::vector<double> k;
+  for (const auto& [category, n] : documents) {
+    out.categories += category + " " + std::to_string(n) + "\n";
+    out.documents += category + " " + std::to_string(n) + "\n";
+    total += n;
+    categories.push_back(&category);
+    k.push_back(static_cast<double>(n));
+  }
+  const std::size_t nc = categories.size();
+  const double q = static_cast<double>(quantum);
+  std::int64_t rows = 0;
+  std::vector<double> a(nc);
+  for (const TokenWeights& row : weights) {
+    // a(c) = sqrt(v * quantum * K(c)) and n = a(c) * S: every term comes out
+    // as v * quantum, one factor for all, which the normalisation removes.
+    // Rounding n changes a term by a share of at most about
+    // 1 / (v * quantum * K(c)).
     double s = 0;
     for (std::size_t c = 0; c < nc; ++c) {
-      const double v = wt[c] - low + o.damping;
-      const double k = static_cast<double>(real[categories[c]]);
-      s += a[c] = std::sqrt(std::max(v, 0.0) * q * k);
+      const double v = c < row.weights.size() ? row.weights[c] : 0.0;
+      s += a[c] = std::sqrt(std::max(v, 0.0) * q * k[c]);
     }
-    std::string line = *token_names[t];
+    std::string line = row.token;
     for (std::size_t c = 0; c < nc; ++c) {
-      const long long n = std::llround(a[c] * s / q);
-      if (n > 0) line += " " + categories[c] + ":" + std::to_string(n);
+      const long long n = std::llround(a[c] * s);
+      if (n > 0) line += " " + *categories[c] + ":" + std::to_string(n);
     }
-    if (line.size() == token_names[t]->size()) continue;
+    if (line.size() == row.token.size()) continue;
     out.phrases += line + "\n";
     ++rows;
   }

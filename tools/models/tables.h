@@ -9,10 +9,12 @@
 // n^2 / (K(c) * T(t)), K the categories count of c and T the total of the
 // entry; the weights are these sums scaled to unit length. The counts of a
 // token are free to choose, and any wanted non-negative term v(t, c) can be
-// written exactly: with a(c) = sqrt(v(t, c) * K(c)) and S = sum_c a(c), the
-// count n(t, c) = a(c) * S gives T = S^2 and the term a(c)^2 * S^2 / (K S^2)
+// written: with a(c) = sqrt(v(t, c) * K(c)) and S = sum_c a(c), the count
+// n(t, c) = a(c) * S gives T = S^2 and the term a(c)^2 * S^2 / (K S^2)
 // = v(t, c). So a model is a table of non-negative weights v, and a text's
-// score for c is the sum of v(t, c) over its distinct tokens.
+// score for c is the sum of v(t, c) over its distinct tokens. The counts are
+// integers: v is scaled by `quantum` first (a common factor of all scores,
+// which the normalisation removes) so that rounding hardly moves a term.
 //
 // The weights are learnt, not merely counted: a softmax regression over the
 // presence of tokens (one weight w(t, c) per token and category, no
@@ -31,8 +33,8 @@
 // comes out near the middle rather than at an extreme.
 //
 // Reproducible: the documents are visited in an order drawn from a fixed
-// seed, token ids follow byte order, and the written counts are rounded to
-// integers in units of 1/quantum, so the same input gives the same bytes.
+// seed, token ids follow byte order and every sum runs in a fixed order, so
+// the same input gives the same bytes.
 //
 // The texts:
 //  - categories text and documents text: "category N", N the training
@@ -72,7 +74,7 @@ struct WriteOptions {
   double rate = 0.2;               // step of pass e: rate / (1 + e)
   double l2 = 1e-4;                // weight decay per step
   double damping = 0;              // weight added to every category of every token
-  std::int64_t quantum = 1000;     // weights are written in units of 1/quantum
+  std::int64_t quantum = 1000;     // scale of the weights before rounding (see above)
   std::uint64_t seed = 1;          // of the order the documents are visited in
 };
 
@@ -97,6 +99,20 @@ class Tables {
   };
   std::vector<Document> documents_;
 };
+
+// One token's wanted terms v(t, c), categories in name order.
+struct TokenWeights {
+  std::string token;
+  std::vector<double> weights;
+};
+
+// Writes the texts of a model whose term for a token and a category is the
+// given weight times quantum, to within a share of about 1 / (weight *
+// quantum * documents of the category); negative weights count as 0. `documents`:
+// the categories with their positive document counts, which become K; the
+// tokens must come in byte order for sorted texts.
+ModelTexts WriteWeights(const std::map<std::string, std::int64_t>& documents,
+                        const std::vector<TokenWeights>& weights, std::int64_t quantum);
 
 // The model the service would build from the texts.
 classify::Model Build(const ModelTexts& texts);
