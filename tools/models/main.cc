@@ -1,4 +1,4 @@
-// Counts the document-category and sentiment models from the labelled corpora
+// Trains the document-category and sentiment models from the labelled corpora
 // of the shared data folder, writes their eight texts, and measures both on
 // the held-out part of every corpus.
 //
@@ -9,7 +9,7 @@
 //           tools/models/node_modules, installed by npm ci in tools/models)
 // --out     where the model texts are written (default data)
 // --report  the quality table as JSON (default tools/models/quality.json)
-// --check   count nothing: measure the model texts already in --out
+// --check   train nothing: measure the model texts already in --out
 //
 // Every step is deterministic: the same corpora, tables and lists give the
 // same model bytes and the same report.
