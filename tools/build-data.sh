@@ -39,6 +39,7 @@ fi
 if [[ -z "$only" || ",$only," == *,models,* ]]; then
   cmake -S . -B build-models -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF >/dev/null
   cmake --build build-models --target lexora_models -j2 >/dev/null
-  build-models/tools/models/lexora_models --shared ../shared/data --data data --out data \
+  (cd tools/models && npm ci --no-audit --no-fund --loglevel=error)
+  build-models/tools/models/lexora_models --shared ../shared/data --out data \
     --report tools/models/quality.json
 fi

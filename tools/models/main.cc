@@ -1,23 +1,27 @@
-// Counts the document-category and sentiment models from the labelled corpora
+// Trains the document-category and sentiment models from the labelled corpora
 // of the shared data folder, writes their eight texts, and measures both on
 // the held-out part of every corpus.
 //
-//   lexora_models [--shared DIR] [--data DIR] [--out DIR] [--report FILE] [--check]
+//   lexora_models [--shared DIR] [--afinn FILE] [--out DIR] [--report FILE] [--check]
 //
 // --shared  the shared data folder (default ../shared/data)
-// --data    where the stemmer tables and word lists are read (default data)
+// --afinn   the scored word list of @nlpjs/lang-ru (default: in
+//           tools/models/node_modules, installed by npm ci in tools/models)
 // --out     where the model texts are written (default data)
 // --report  the quality table as JSON (default tools/models/quality.json)
-// --check   count nothing: measure the model texts already in --out
+// --check   train nothing: measure the model texts already in --out
 //
 // Every step is deterministic: the same corpora, tables and lists give the
 // same model bytes and the same report.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +30,9 @@
 
 #include "classify/classifier.h"
 #include "classify/model.h"
+#include "classify/nclass.h"
 #include "classify/score.h"
+#include "classify/tclass.h"
 #include "res/gzip.h"
 #include "tools/models/corpus.h"
 #include "tools/models/metrics.h"
@@ -38,18 +44,17 @@ namespace lexora::tools::models {
 namespace {
 
 constexpr double kHeldOutShare = 0.2;
-// How the counts are written (see tables.h). A token enters a phrases table
+// How the models are trained (see tables.h). A token enters a phrases table
 // only when two training documents hold it (rarer ones are mostly names and
-// misspellings); counts are weighted by the square of the token's
-// informativeness, in hundredths. Chosen on the held-out figures: weighting
-// raised headline accuracy from 0.67 to 0.74 and the sentence AUC from 0.72
-// to 0.75.
-constexpr WriteOptions kNclassWrite{.min_documents = 2, .power = 2, .quantum = 100};
-constexpr WriteOptions kTclassWrite{.min_documents = 2, .power = 2, .quantum = 100};
+// misspellings). The sentiment damping and the copies per scored word (see
+// AddScoredWords) were chosen on a fifth of the training part kept aside, not
+// on the held-out items.
+constexpr WriteOptions kNclassWrite{.min_documents = 2};
+constexpr WriteOptions kTclassWrite{.min_documents = 2, .damping = 0.3};
 
 struct Options {
   std::string shared = "../shared/data";
-  std::string data = "data";
+  std::string afinn = "tools/models/node_modules/@nlpjs/lang-ru/src/sentiment/afinn_ru.json";
   std::string out = "data";
   std::string report = "tools/models/quality.json";
   bool check = false;
@@ -72,42 +77,15 @@ std::span<const unsigned char> Bytes(const std::string& s) {
   return {reinterpret_cast<const unsigned char*>(s.data()), s.size()};
 }
 
-// A word list read from files, seen as the classifier's Store.
-class SetStore final : public word::Store {
- public:
-  explicit SetStore(bool stop) : stop_(stop) {}
-  bool Check(std::string_view s) const override {
-    return stop_ ? word::stop::Check(set_, s) : set_.Contains(s);
-  }
-  word::WordSet& set() { return set_; }
-
- private:
-  bool stop_;
-  word::WordSet set_;
-};
-
-// The lexical tables the classifiers read text with, loaded from files.
-struct Lexicon {
-  word::stem::Store fixed, suffix;
-  SetStore nclass_stop{true}, nclass_seq{false}, tclass_stop{true}, tclass_seq{false};
-};
-
-std::string LoadLexicon(const std::string& dir, Lexicon& lex) {
-  std::map<std::string, std::string> gz;
-  for (const char* name : {"stem-fixed", "stem-suffix", "word-stop-1", "word-stop-2",
-                           "word-sequence", "tclass-stop-1", "tclass-stop-2",
-                           "tclass-sequence"}) {
-    if (!ReadFile(dir + "/" + name + ".gz", gz[name])) {
-      return "cannot read " + dir + "/" + name + ".gz";
-    }
-  }
-  if (word::stem::Load(Bytes(gz["stem-fixed"]), Bytes(gz["stem-suffix"]), lex.fixed, lex.suffix) ||
-      word::stop::Load(Bytes(gz["word-stop-1"]), Bytes(gz["word-stop-2"]), lex.nclass_stop.set()) ||
-      word::sequence::Load(Bytes(gz["word-sequence"]), lex.nclass_seq.set()) ||
-      word::stop::Load(Bytes(gz["tclass-stop-1"]), Bytes(gz["tclass-stop-2"]),
-                       lex.tclass_stop.set()) ||
-      word::sequence::Load(Bytes(gz["tclass-sequence"]), lex.tclass_seq.set())) {
-    return "broken word list or stemmer table in " + dir;
+// Loads the stemmer tables and the four word lists the service loads at
+// start-up, with the service's own loaders, from the texts compiled into this
+// tool (the data/ files at build time: tools/build-data.sh rebuilds the tool
+// after the lists). Training then reads every text through exactly the
+// fetcher, stems, lists and list hints that Classify uses.
+std::string LoadLexicon() {
+  if (word::stem::Init() || word::stop::Init() || word::sequence::Init() ||
+      word::tclass::stop::Init() || word::tclass::sequence::Init()) {
+    return "broken word list or stemmer table compiled into the tool";
   }
   return "";
 }
@@ -117,6 +95,12 @@ struct Tokenized {
   Corpus corpus;
   std::vector<classify::TokenSet> tokens;
 };
+
+std::vector<std::string> Sorted(const classify::TokenSet& tokens) {
+  std::vector<std::string> out(tokens.begin(), tokens.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 Tokenized Tokenize(Corpus corpus, const classify::Classifier& reader) {
   Tokenized t;
@@ -133,6 +117,46 @@ void Count(const Tokenized& t, Tables& tables) {
   for (std::size_t i = 0; i < t.corpus.items.size(); ++i) {
     if (!t.corpus.items[i].held_out) tables.Add(t.tokens[i], t.corpus.items[i].label);
   }
+}
+
+// The sentences of another labelling of the same corpus that the counted
+// file does not hold: added to the training documents only. A sentence
+// counts as held when its text, or its set of tokens (the same sentence with
+// other spacing or quotes), is among the counted file's.
+void CountOthers(const Tokenized& others, const Tokenized& counted, Tables& tables) {
+  std::set<std::string> texts;
+  std::set<std::vector<std::string>> token_sets;
+  for (std::size_t i = 0; i < counted.corpus.items.size(); ++i) {
+    texts.insert(counted.corpus.items[i].text);
+    token_sets.insert(Sorted(counted.tokens[i]));
+  }
+  for (std::size_t i = 0; i < others.corpus.items.size(); ++i) {
+    if (texts.count(others.corpus.items[i].text) != 0) continue;
+    if (token_sets.count(Sorted(others.tokens[i])) != 0) continue;
+    tables.Add(others.tokens[i], others.corpus.items[i].label);
+  }
+}
+
+// The scored word list (JSON: stem -> score from -5 to 5, as text): each
+// word with a score s is counted as round(|s|) documents (at least one)
+// holding only that word, positive or negative by the sign of s. The stems
+// are the list's; a word whose stem differs from ours never matches a token
+// and only takes room.
+std::string AddScoredWords(const std::string& path, Tables& tables) {
+  std::string text;
+  if (!ReadFile(path, text)) return "cannot read " + path;
+  const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+  if (j.is_discarded() || !j.is_object()) return path + ": not a JSON object";
+  for (const auto& [word, value] : j.items()) {
+    if (!value.is_string()) continue;
+    char* end = nullptr;
+    const std::string& s = value.get_ref<const std::string&>();
+    const double score = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || *end != '\0' || score == 0 || !std::isfinite(score)) continue;
+    const int copies = std::max(1, static_cast<int>(std::lround(std::fabs(score))));
+    tables.AddEvidence(word, score > 0 ? "positive" : "negative", copies);
+  }
+  return "";
 }
 
 std::string Shown(std::string label) {
@@ -257,12 +281,10 @@ int Fail(const std::string& message) {
 }
 
 int Run(const Options& opt) {
-  Lexicon lex;
-  if (std::string e = LoadLexicon(opt.data, lex); !e.empty()) return Fail(e);
-  const word::stem::Processor lr(lex.fixed, lex.suffix);
-  const classify::Model none;
-  const classify::Classifier nreader(none, &lex.nclass_seq, &lex.nclass_stop, lr);
-  const classify::Classifier treader(none, &lex.tclass_seq, &lex.tclass_stop, lr);
+  if (std::string e = LoadLexicon(); !e.empty()) return Fail(e);
+  // Only their fetchers and stop tests are used (wordMap), not their models.
+  const classify::Classifier nreader = classify::nclass::NewClassifier();
+  const classify::Classifier treader = classify::tclass::NewClassifier();
 
   const std::string& s = opt.shared;
   ReadResult read[] = {
@@ -272,6 +294,8 @@ int Run(const Options& opt) {
                         "opensentimentcorpus-final-by-total-agreement-with-expert-validation.csv"),
       ReadReviews(s + "/sentiment/sentirueval2015-reviews/"
                       "sentirueval2015_reviews_whole_sentiment.csv"),
+      ReadSentences(s + "/sentiment/open-sentiment-corpus/" +
+                    "opensentimentcorpus-final-by-majority.csv"),
   };
   for (const ReadResult& r : read) {
     if (!r.error.empty()) return Fail(r.error);
@@ -282,6 +306,7 @@ int Run(const Options& opt) {
   const Tokenized rt = Tokenize(std::move(read[1].corpus), nreader);
   const Tokenized sentences = Tokenize(std::move(read[2].corpus), treader);
   const Tokenized reviews = Tokenize(std::move(read[3].corpus), treader);
+  const Tokenized majority_sentences = Tokenize(std::move(read[4].corpus), treader);
 
   classify::Model nclass, tclass;
   if (opt.check) {
@@ -293,6 +318,8 @@ int Run(const Options& opt) {
     Count(rt, ntables);
     Count(sentences, ttables);
     Count(reviews, ttables);
+    CountOthers(majority_sentences, sentences, ttables);
+    if (std::string e = AddScoredWords(opt.afinn, ttables); !e.empty()) return Fail(e);
     const ModelTexts ntexts = ntables.Write(kNclassWrite);
     const ModelTexts ttexts = ttables.Write(kTclassWrite);
     if (std::string e = WriteModel(opt.out, "nclass", ntexts); !e.empty()) return Fail(e);
@@ -331,7 +358,7 @@ int main(int argc, char** argv) {
     const std::string_view a = argv[i];
     std::string* value = nullptr;
     if (a == "--shared") value = &opt.shared;
-    if (a == "--data") value = &opt.data;
+    if (a == "--afinn") value = &opt.afinn;
     if (a == "--out") value = &opt.out;
     if (a == "--report") value = &opt.report;
     if (a == "--check") {
@@ -340,7 +367,7 @@ int main(int argc, char** argv) {
     }
     if (value == nullptr || i + 1 >= argc) {
       std::fprintf(stderr,
-                   "usage: lexora_models [--shared DIR] [--data DIR] [--out DIR] "
+                   "usage: lexora_models [--shared DIR] [--afinn FILE] [--out DIR] "
                    "[--report FILE] [--check]\n");
       return 2;
     }

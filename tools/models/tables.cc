@@ -4,61 +4,152 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <utility>
 #include <stdexcept>
 
 namespace lexora::tools::models {
 
 void Tables::Add(const classify::TokenSet& tokens, const std::string& category) {
-  ++documents_[category];
-  for (const std::string& token : tokens) {
-    auto row = phrases_.find(token);
-    if (row == phrases_.end()) row = phrases_.emplace(token, std::map<std::string, std::int64_t>{}).first;
-    ++row->second[category];
-  }
+  documents_.push_back({{tokens.begin(), tokens.end()}, category, false});
 }
 
-void Tables::AddEvidence(const std::string& token, const std::string& category,
-                         std::int64_t count) {
-  if (count <= 0) return;
-  phrases_[token][category] += count;
+void Tables::AddEvidence(const std::string& token, const std::string& category, int copies) {
+  for (int i = 0; i < copies; ++i) documents_.push_back({{token}, category, true});
 }
+
+namespace {
+
+// A document as the trainer sees it: sorted token ids and a category index.
+struct Example {
+  std::vector<std::uint32_t> tokens;
+  std::size_t category;
+};
+
+// Softmax regression over token presence, fitted by stochastic gradient
+// descent. Returns the weights, tokens by id, categories by index.
+std::vector<double> Fit(const std::vector<Example>& examples, std::size_t tokens,
+                        std::size_t categories, const WriteOptions& o) {
+  std::vector<double> w(tokens * categories, 0.0);
+  std::vector<std::size_t> order(examples.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::mt19937_64 random(o.seed);
+  std::vector<double> z(categories);
+  for (int epoch = 0; epoch < o.epochs; ++epoch) {
+    // Fisher-Yates with the generator's raw output: the same order on every
+    // standard library.
+    for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random() % i]);
+    const double eta = o.rate / (1 + epoch);
+    for (const std::size_t at : order) {
+      const Example& e = examples[at];
+      if (e.tokens.empty()) continue;
+      std::fill(z.begin(), z.end(), 0.0);
+      for (const std::uint32_t t : e.tokens) {
+        for (std::size_t c = 0; c < categories; ++c) z[c] += w[t * categories + c];
+      }
+      const double top = *std::max_element(z.begin(), z.end());
+      double sum = 0;
+      for (double& v : z) sum += v = std::exp(v - top);
+      for (const std::uint32_t t : e.tokens) {
+        for (std::size_t c = 0; c < categories; ++c) {
+          double& wc = w[t * categories + c];
+          const double gradient = z[c] / sum - (c == e.category ? 1.0 : 0.0);
+          wc -= eta * (gradient + o.l2 * wc);
+        }
+      }
+    }
+  }
+  return w;
+}
+
+}  // namespace
 
 ModelTexts Tables::Write(const WriteOptions& o) const {
+  // Categories and their real documents, in name order.
+  std::map<std::string, std::int64_t> real;
+  for (const Document& d : documents_) {
+    if (!d.evidence) ++real[d.category];
+  }
+  std::map<std::string, std::size_t> category_index;
+  std::vector<std::string> categories;
+  for (const auto& [category, n] : real) {
+    category_index.emplace(category, categories.size());
+    categories.push_back(category);
+  }
+  // Tokens held by enough documents, ids in byte order.
+  std::map<std::string, std::int64_t> held;
+  for (const Document& d : documents_) {
+    if (category_index.count(d.category) == 0) continue;
+    for (const std::string& t : d.tokens) ++held[t];
+  }
+  std::map<std::string, std::uint32_t> token_id;
+  std::vector<const std::string*> token_names;
+  for (const auto& [token, n] : held) {
+    if (n < o.min_documents) continue;
+    token_id.emplace(token, static_cast<std::uint32_t>(token_names.size()));
+    token_names.push_back(&token_id.find(token)->first);
+  }
+  std::vector<Example> examples;
+  examples.reserve(documents_.size());
+  for (const Document& d : documents_) {
+    const auto c = category_index.find(d.category);
+    if (c == category_index.end()) continue;
+    Example e{{}, c->second};
+    for (const std::string& t : d.tokens) {
+      const auto id = token_id.find(t);
+      if (id != token_id.end()) e.tokens.push_back(id->second);
+    }
+    std::sort(e.tokens.begin(), e.tokens.end());
+    examples.push_back(std::move(e));
+  }
+  const std::size_t nc = categories.size();
+  const std::vector<double> w = Fit(examples, token_names.size(), nc, o);
+
+  std::vector<TokenWeights> weights;
+  weights.reserve(token_names.size());
+  for (std::size_t t = 0; t < token_names.size(); ++t) {
+    const double* wt = &w[t * nc];
+    const double low = *std::min_element(wt, wt + nc);
+    TokenWeights row{*token_names[t], std::vector<double>(nc)};
+    for (std::size_t c = 0; c < nc; ++c) row.weights[c] = wt[c] - low + o.damping;
+    weights.push_back(std::move(row));
+  }
+  return WriteWeights(real, weights, o.quantum);
+}
+
+ModelTexts WriteWeights(const std::map<std::string, std::int64_t>& documents,
+                        const std::vector<TokenWeights>& weights, std::int64_t quantum) {
   ModelTexts out;
   std::int64_t total = 0;
-  for (const auto& [category, n] : documents_) {
-    out.categories += category + " " + std::to_string(n * o.quantum) + "\n";
+  std::vector<const std::string*> categories;
+  std::vector<double> k;
+  for (const auto& [category, n] : documents) {
+    out.categories += category + " " + std::to_string(n) + "\n";
     out.documents += category + " " + std::to_string(n) + "\n";
     total += n;
+    categories.push_back(&category);
+    k.push_back(static_cast<double>(n));
   }
-  const double categories = static_cast<double>(documents_.size());
+  const std::size_t nc = categories.size();
+  const double q = static_cast<double>(quantum);
   std::int64_t rows = 0;
-  for (const auto& [token, counts] : phrases_) {
-    std::int64_t sum = 0;
-    double share_sum = 0, share_max = 0;
-    for (const auto& [category, n] : counts) {
-      const auto d = documents_.find(category);
-      if (d == documents_.end()) continue;
-      sum += n;
-      const double share = static_cast<double>(n) / static_cast<double>(d->second);
-      share_sum += share;
-      share_max = std::max(share_max, share);
+  std::vector<double> a(nc);
+  for (const TokenWeights& row : weights) {
+    // a(c) = sqrt(v * quantum * K(c)) and n = a(c) * S: every term comes out
+    // as v * quantum, one factor for all, which the normalisation removes.
+    // Rounding n changes a term by a share of at most about
+    // 1 / (v * quantum * K(c)).
+    double s = 0;
+    for (std::size_t c = 0; c < nc; ++c) {
+      const double v = c < row.weights.size() ? row.weights[c] : 0.0;
+      s += a[c] = std::sqrt(std::max(v, 0.0) * q * k[c]);
     }
-    if (sum < o.min_documents || sum <= 0) continue;
-    double weight = 1;
-    if (o.power > 0) {
-      const double info =
-          categories > 1 ? (share_max / share_sum - 1 / categories) / (1 - 1 / categories) : 1;
-      weight = std::pow(std::max(info, 0.0), o.power);
+    std::string line = row.token;
+    for (std::size_t c = 0; c < nc; ++c) {
+      const long long n = std::llround(a[c] * s);
+      if (n > 0) line += " " + *categories[c] + ":" + std::to_string(n);
     }
-    std::string line = token;
-    for (const auto& [category, n] : counts) {
-      if (documents_.count(category) == 0) continue;
-      const long long v =
-          std::llround(static_cast<double>(n) * weight * static_cast<double>(o.quantum));
-      if (v > 0) line += " " + category + ":" + std::to_string(v);
-    }
-    if (line.size() == token.size()) continue;
+    if (line.size() == row.token.size()) continue;
     out.phrases += line + "\n";
     ++rows;
   }

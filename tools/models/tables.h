@@ -1,41 +1,53 @@
 #ifndef LEXORA_TOOLS_MODELS_TABLES_H_
 #define LEXORA_TOOLS_MODELS_TABLES_H_
 
-// Counting a classifier model: the count tables of one model and the four
-// texts the service loads them from.
+// Training a classifier model and writing the four texts the service loads
+// it from.
 //
-// A model is made of counts only. Per training document the tool takes the
-// distinct classifier tokens the service itself would see (the classifier's
-// own fetcher and stop test), and adds 1 to the count of every such token
-// under the document's category: n(t, c) documents of category c hold token t.
+// The service scores a text by summing, over its distinct tokens t with a
+// phrases entry and for each field (c, n) of the entry, the term
+// n^2 / (K(c) * T(t)), K the categories count of c and T the total of the
+// entry; the weights are these sums scaled to unit length. The counts of a
+// token are free to choose, and any wanted non-negative term v(t, c) can be
+// written: with a(c) = sqrt(v(t, c) * K(c)) and S = sum_c a(c), the count
+// n(t, c) = a(c) * S gives T = S^2 and the term a(c)^2 * S^2 / (K S^2)
+// = v(t, c). So a model is a table of non-negative weights v, and a text's
+// score for c is the sum of v(t, c) over its distinct tokens. The counts are
+// integers: v is scaled by `quantum` first (a common factor of all scores,
+// which the normalisation removes) so that rounding hardly moves a term.
 //
-// The service scores a text by summing, over its distinct tokens t and for
-// each category c, n^2 / (K(c) * T(t)) with n the phrases count, K the
-// categories count and T the token's total: the share of t's documents that
-// are in c times the share of c's documents that hold t. Tokens spread evenly
-// over the categories (common words) add nearly the same to every category and
-// drown the few telling ones, so the written counts carry a weight per token:
-//   info(t) = (max_c s(t, c) / sum_c s(t, c) - 1/C) / (1 - 1/C),
-//   s(t, c) = n(t, c) / N(c), N(c) the documents of c, C the categories;
-// 0 for a token found equally often in every category, 1 for a token of one
-// category only. The phrases text holds round(n * info^power * quantum);
-// scaling every count of a token by one factor scales its term by that factor,
-// so the weight acts exactly as a per-token weight of the score.
+// The weights are learnt, not merely counted: a softmax regression over the
+// presence of tokens (one weight w(t, c) per token and category, no
+// intercept), fitted by stochastic gradient descent on the training
+// documents. Adding one number to all weights of a token changes no
+// category's lead over another, so v(t, c) = w(t, c) - min_c w(t, c) ranks
+// the categories exactly as the regression does. Plain counting (the share
+// of a category's documents holding a token) lets long documents and big
+// categories swamp the rest; the regression weighs each token by what it
+// adds to telling the categories apart, which is what a headline of five
+// words needs.
+//
+// The sentiment model's sign is a ratio, positive over the length of the
+// score vector, not a difference; `damping` adds the same small weight to
+// every category of every token, so that a text with few telling tokens
+// comes out near the middle rather than at an extreme.
+//
+// Reproducible: the documents are visited in an order drawn from a fixed
+// seed, token ids follow byte order and every sum runs in a fixed order, so
+// the same input gives the same bytes.
 //
 // The texts:
-//  - categories text: "category K", K = N(c) * quantum, so that n / K is the
-//    (weighted) share of the category's documents holding the token;
-//  - documents text: "category N(c)" (the service reads only the number of
-//    rows);
-//  - meta text: "documents_total" (all training documents) and
-//    "phrases_total" (rows of the phrases text);
-//  - phrases text: "token category:n category:n ...", categories in name
-//    order, for the tokens held by at least min_documents documents; fields
-//    whose weighted count rounds to 0 are left out, and so are tokens left
-//    with no field.
-// Lines are sorted by their first field (byte order), so equal inputs give
-// equal texts. Every count is positive and every category named in a phrases
-// row has a row of its own: the model's weights are always finite.
+//  - categories text and documents text: "category N", N the training
+//    documents of the category (evidence documents not counted), which is
+//    K(c) above;
+//  - meta text: "documents_total" (their sum) and "phrases_total" (rows of
+//    the phrases text);
+//  - phrases text: "token category:n ...", categories in name order, for the
+//    tokens held by at least min_documents training documents; fields whose
+//    count rounds to 0 are left out, and so are tokens left with no field.
+// Lines are sorted by their first field (byte order). Every count is positive
+// and every category named in a phrases row has a row of its own: the
+// model's weights are always finite.
 
 #include <cstdint>
 #include <map>
@@ -58,27 +70,49 @@ struct ModelTexts {
 
 struct WriteOptions {
   std::int64_t min_documents = 2;  // tokens held by fewer documents are left out
-  double power = 0;                // weight = informativeness^power (0: every weight 1)
-  std::int64_t quantum = 1;        // counts are written in units of 1/quantum
+  int epochs = 10;                 // passes over the training documents
+  double rate = 0.2;               // step of pass e: rate / (1 + e)
+  double l2 = 1e-4;                // weight decay per step
+  double damping = 0;              // weight added to every category of every token
+  std::int64_t quantum = 1000;     // scale of the weights before rounding (see above)
+  std::uint64_t seed = 1;          // of the order the documents are visited in
 };
 
 class Tables {
  public:
-  // Counts one document: each of its distinct tokens once under `category`.
+  // One training document: its distinct tokens, under `category`.
   void Add(const classify::TokenSet& tokens, const std::string& category);
 
-  // Adds `count` documents' worth of evidence for one token (extra evidence
-  // from a scored word list). The category must also receive documents.
-  void AddEvidence(const std::string& token, const std::string& category, std::int64_t count);
+  // Extra evidence: `copies` documents made of the one token, under
+  // `category` (from a scored word list). The category must also receive
+  // real documents.
+  void AddEvidence(const std::string& token, const std::string& category, int copies);
 
-  // The texts of the model (see above).
+  // Trains and writes the texts of the model (see above).
   ModelTexts Write(const WriteOptions& options) const;
 
  private:
-  std::map<std::string, std::int64_t> documents_;  // category -> documents
-  // token -> category -> documents holding it
-  std::map<std::string, std::map<std::string, std::int64_t>, std::less<>> phrases_;
+  struct Document {
+    std::vector<std::string> tokens;
+    std::string category;
+    bool evidence;
+  };
+  std::vector<Document> documents_;
 };
+
+// One token's wanted terms v(t, c), categories in name order.
+struct TokenWeights {
+  std::string token;
+  std::vector<double> weights;
+};
+
+// Writes the texts of a model whose term for a token and a category is the
+// given weight times quantum, to within a share of about 1 / (weight *
+// quantum * documents of the category); negative weights count as 0. `documents`:
+// the categories with their positive document counts, which become K; the
+// tokens must come in byte order for sorted texts.
+ModelTexts WriteWeights(const std::map<std::string, std::int64_t>& documents,
+                        const std::vector<TokenWeights>& weights, std::int64_t quantum);
 
 // The model the service would build from the texts.
 classify::Model Build(const ModelTexts& texts);
