@@ -31,7 +31,7 @@ constexpr std::string_view kUsage =
     "Analyses each line of file (standard input when absent or \"-\"), one analyse\n"
     "request record as JSON per line, and writes one answer per line in input order.\n"
     "  -o file        write the answers to file (default: standard output)\n"
-    "  -workers n     documents analysed at once (default: one per core)\n"
+    "  -workers n     documents analysed at once (default: two per core)\n"
     "  -no-progress   no progress bar (it is shown only when standard error is a terminal)\n";
 
 constexpr std::string_view kAnalysePath = "/lexora/api/v1/analyse";
@@ -206,8 +206,11 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
     return 1;
   }
 
+  // Two documents per core: the four parts of one analysis end at different
+  // times, and a second document fills a core while the first waits for its
+  // slowest part.
   const unsigned workers =
-      opt.workers ? opt.workers : std::max(1u, std::thread::hardware_concurrency());
+      opt.workers ? opt.workers : 2 * std::max(1u, std::thread::hardware_concurrency());
   Progress progress(2, !opt.no_progress && ::isatty(2) == 1, total_bytes);
   LineReader reader(in, http::kMaxBodyBytes);
   std::string read_error, write_error;

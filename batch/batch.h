@@ -24,7 +24,7 @@ namespace lexora::batch {
 struct Options {
   std::string input = "-";   // "-": standard input
   std::string output = "-";  // "-": standard output
-  unsigned workers = 0;      // 0: one per core
+  unsigned workers = 0;      // 0: two per core
   bool no_progress = false;
 };
 
