@@ -1,0 +1,125 @@
+// lexora-batch with the real embedded data, checked line by line against
+// the answers of the real service to the same request bodies.
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/http/service.h"
+
+namespace lexora::testing {
+namespace {
+
+const std::string kNews =
+    "Президент России Владимир Путин провёл в Москве переговоры с канцлером Германии. "
+    "Стороны обсудили поставки газа, курс рубля и работу Газпрома в Европе.";
+
+// The request id of an answer and the answer with it replaced by "ID".
+std::string IdOf(const std::string& answer) {
+  static const std::regex re("\"requestId\":\"([^\"]*)\"");
+  std::smatch m;
+  return std::regex_search(answer, m, re) ? m[1].str() : "";
+}
+std::string WithoutId(const std::string& answer) {
+  static const std::regex re("\"requestId\":\"[^\"]*\"");
+  return std::regex_replace(answer, re, "\"requestId\":\"ID\"");
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t pos = 0;
+  for (std::size_t nl; (nl = text.find('\n', pos)) != std::string::npos; pos = nl + 1) {
+    out.push_back(text.substr(pos, nl - pos));
+  }
+  if (pos < text.size()) out.push_back(text.substr(pos));
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(BatchToolTest, AnswersEachLineAsTheServiceDoes) {
+  struct Row {
+    std::string line;
+    bool fixed_id;         // the request names its id: the answers are identical
+    std::string problem;   // expected on standard error for a refused line
+  };
+  const std::vector<Row> rows = {
+      {R"({"requestId":"b-1","title":"Новости","content":")" + kNews + R"("})", true, ""},
+      {R"({"title":5})", false, "line 2: bad_request: invalid type for field title"},
+      {"not json", false, "line 3: bad_request: invalid json"},
+      {R"({"requestId":"b-4","title":"<b>Газпром</b> &amp; Москва","content":"<p>)" + kNews +
+           R"(</p><script>var x;</script>","isHTML":true})",
+       true, ""},
+      {R"({"content":"Москва и Санкт-Петербург."})", false, ""},
+      {"", false, "line 6: bad_request: invalid json"},
+      // The last line has no "\n" and ends in "\r".
+      {R"({"requestId":"b-7","content":"Мама мыла раму."})", true, ""},
+  };
+  TempDir dir;
+  std::string input;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    input += rows[i].line + (i + 1 < rows.size() ? "\n" : "\r");
+  }
+  WriteFile(dir.File("in.jsonl"), input);
+
+  // Standard input, as in a pipeline.
+  Process batch({"/bin/sh", "-c", "exec \"$0\" < \"$1\"", LEXORA_BATCH_BINARY, dir.File("in.jsonl")},
+                dir.path());
+  Service service(LEXORA_BINARY);
+  ASSERT_TRUE(service.ready()) << service.Stderr();
+  const std::optional<int> status = batch.Wait(In(kStartLimit));
+  ASSERT_EQ(status, 0) << batch.Stderr();
+
+  const std::vector<std::string> got = SplitLines(batch.Stdout());
+  ASSERT_EQ(got.size(), rows.size()) << batch.Stdout();
+  const std::string err = batch.Stderr();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const Response r = service.Post(kAnalyse, row.line);
+    ASSERT_TRUE(r.ok) << row.line;
+    ASSERT_FALSE(r.body.empty());
+    const std::string want = r.body.substr(0, r.body.size() - 1);  // without "\n"
+    if (row.fixed_id) {
+      EXPECT_EQ(got[i], want) << "line " << i + 1;
+    } else {
+      EXPECT_EQ(WithoutId(got[i]), WithoutId(want)) << "line " << i + 1;
+      EXPECT_TRUE(IsV4Id(IdOf(got[i]))) << got[i];
+    }
+    if (!row.problem.empty()) {
+      EXPECT_NE(r.status, 200) << "line " << i + 1;
+      EXPECT_NE(err.find("lexora-batch: " + row.problem + "\n"), std::string::npos)
+          << row.problem << "\n" << err;
+    }
+  }
+  // No progress bar: standard error is not a terminal.
+  EXPECT_EQ(err.find('\r'), std::string::npos) << err;
+  EXPECT_NE(err.find("7 lines, 3 refused"), std::string::npos) << err;
+}
+
+TEST(BatchToolTest, InputAndOutputFailuresEndWithStatusOne) {
+  TempDir dir;
+  WriteFile(dir.File("in.jsonl"), R"({"content":"Текст."})" "\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Row rows[] = {
+      {{"/nonexistent/in.jsonl"}, "lexora-batch: cannot open /nonexistent/in.jsonl: "},
+      {{"-o", "/dev/full", dir.File("in.jsonl")}, "lexora-batch: write error on /dev/full: "},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> argv = {LEXORA_BATCH_BINARY};
+    argv.insert(argv.end(), row.args.begin(), row.args.end());
+    const RunResult r = RunToEnd(argv, dir.path(), kStartLimit);
+    EXPECT_EQ(r.status, 1) << row.message << "\n" << r.err;
+    EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace lexora::testing
