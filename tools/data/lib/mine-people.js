@@ -25,7 +25,10 @@ function minePeople(docs, { isName, womanName, lemmaOfName, formsOf, known, surn
       PAIR.lastIndex = m.index + m[1].length + 1;
       // An unknown first word that looks declined (бена аффлека, мевлюта
       // чавушоглу, бьянку) or like a common noun (блогерша) is skipped.
-      if (!isName(a) && (/[уюй]$|ша$|ый$|ий$|ой$/.test(a) || (/[бвгдзклмнпрстфхцчшщ]а$/.test(a) && /([бвгдзклмнпрстфхцчшщ]а|у|ю|ом|ем|ым)$/.test(b)))) continue;
+      if (!isName(a) && (/[уюй]$|ша$|ый$|ий$|ой$|[оеы]м$|[ое]й$/.test(a) || (/[бвгдзклмнпрстфхцчшщ]а$/.test(a) && /([бвгдзклмнпрстфхцчшщ]а|ы|у|ю|ом|ем|ым)$/.test(b)))) continue;
+      // After a woman's name a surname in -а is hers only in the woman's forms
+      // (водонаева, ковальская); алена делона is the man's genitive.
+      if (womanName(a) && /[бвгдзклмнпрстфхцчшщ]а$/.test(b) && !/(ова|ева|ина|ына|ая)$/.test(b)) continue;
       if (isName(a) && !womanName(a) && /([бвгдзклмнпрстфхцчшщ]а|у|ом|ым)$/.test(b) && a !== lemmaOfName(a)) continue;
       const first = isName(a) || (!known(a) && a.length >= 3);
       const last = known(b) ? surname(b) && !known(a) : b.length >= 3;

@@ -18,11 +18,14 @@
 //   4. places: every gazetteer name with "=гео" and the gazetteer's name as the
 //      keyword form, and our list of places the gazetteer lacks
 //      (lists/places.txt);
+//   4.5 people named in the corpora whom the generic keys cannot find
+//      (lib/mine-people.js), "=лицо", full names only;
 //   5. the dictionary's organisation lexemes (Orgn), "=орг";
 //   6. keywords: common nouns and adjective-noun terms picked by document
 //      frequency over the shared corpora (held-out articles excluded).
-// Name parts (=имя, =фамилия, =отчество) carry no keyword form; the generic
-// keys "=имя_=фамилия" and the like turn a run of name parts into one person.
+// Name parts (=имя, =имяж, =фамилия, =отчество and their kinds, see below)
+// carry no keyword form; the generic keys "=имя_=фамилия" and the like turn a
+// run of name parts into one person, written as a reader writes it.
 //
 // Ambiguous words (the rule the reader of news expects):
 //   - a name part or a common noun beats a small place of the same spelling:
@@ -33,7 +36,14 @@
 //   - a first name, surname or patronymic beats a place too, unless the place
 //     is a capital, a region or a city of at least 400,000 people (киров,
 //     вашингтон are places; владимир, королев, пушкин are name parts);
-//   - a place that passes keeps the place name as its keyword form.
+//   - a place that passes keeps the place name as its keyword form;
+//   - a well-known person's bare surname names him only when the corpora write
+//     the word with a capital at least five times as often as in lower case
+//     or the dictionary knows it only as a name (трамп, путин name people;
+//     долина, маска, адвокат stay common nouns);
+//   - a spelling that is a woman's name and a man's genitive (александра,
+//     евгения) is read as the more frequent name in the corpora, the man's
+//     nominative counting for him (so mostly the man's genitive).
 const fs = require('fs');
 const path = require('path');
 const { tokenize } = require('./corpus');
@@ -45,7 +55,7 @@ const PRIORITY = { country: 1, person: 2, org: 3, place: 4, minedPerson: 4.5, di
 const BIG_TOWN = 100000;
 const BIG_CITY = 400000;
 // A name must occur in this many documents to count as a person.
-const MINED_PERSON_DOCS = 2;
+const MINED_PERSON_DOCS = 1;
 
 function readList(name) {
   return fs.readFileSync(path.join(LISTS, name), 'utf8').split('\n')
@@ -390,6 +400,75 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     E.offer(k.key, { form: c.canon, label: '=страна', source: 'country' });
   }
 
+  const tokenCount = new Map();
+  for (const toks of tokenDocs) for (const t of toks) tokenCount.set(t, (tokenCount.get(t) || 0) + 1);
+  const lexemeForms = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!f[0] || !(flagsOf(f[0]) & F.NAME)) continue;
+    let x = lexemeForms.get(f[0]);
+    if (!x) lexemeForms.set(f[0], (x = new Set()));
+    for (const w of f) x.add(w);
+  }
+  const womanNameWins = (lemma) => {
+    const others = (nameForms.get(lemma) || []).filter(([l]) => l !== lemma).map(([l]) => l);
+    if (!others.length) return true;
+    const own = lexemeForms.get(lemma) || new Set();
+    const other = new Set(others.flatMap((m) => [...(lexemeForms.get(m) || [])]));
+    let a = 0;
+    let b = 0;
+    for (const w of own) if (!other.has(w)) a += tokenCount.get(w) || 0;
+    for (const w of other) if (!own.has(w)) b += tokenCount.get(w) || 0;
+    // The other name's own nominative counts for it: евгений is a form of
+    // евгения too, but hardly ever read so.
+    for (const m of others) if (own.has(m)) b += tokenCount.get(m) || 0;
+    count(a > b ? 'womanNameKept' : 'womanNameDropped');
+    return a > b;
+  };
+  // The other way round: a man's name that shares forms with a woman's name
+  // that the corpora use more (юлий and юлия share юлии) is no name part, or
+  // юлии ивановой would be read as the man's.
+  const unique = (a, b) => {
+    let n = 0;
+    for (const w of a) if (!b.has(w)) n += tokenCount.get(w) || 0;
+    return n;
+  };
+  const manNameWins = (lemma) => {
+    const own = lexemeForms.get(lemma) || new Set();
+    const women = new Set();
+    for (const w of own) for (const [l, fem] of nameForms.get(w) || []) if (fem && l !== lemma && !(flagsOf(l) & F.NAMEM)) women.add(l);
+    for (const l of women) {
+      const other = lexemeForms.get(l) || new Set();
+      // The man's nominative counts for him (евгений is a plural form of
+      // евгения as well, hardly ever read so); the woman's does not, being
+      // the man's genitive as often as not.
+      const mine = unique(own, other) + (other.has(lemma) ? tokenCount.get(lemma) || 0 : 0);
+      const hers = unique(other, own);
+      if (hers > mine) { count('manNameDropped'); return false; }
+    }
+    return true;
+  };
+  const surnameLabel = (lemma) => {
+    if (/(ов|ев|ин|ын)$/.test(lemma)) return '=фамилия';
+    if (/(ий|ый|ой)$/.test(lemma)) return '=фамилияп';
+    return '=фамилияс';
+  };
+  // The name label of a first name, or null.
+  const nameLabel = (lemma) => {
+    const fl = flagsOf(lemma);
+    if (lemma.length <= 2 && (fl & (F.OTHER | F.NOUN | F.ADJF | F.PRON))) return null;
+    if (fl & F.NAMEM) return manNameWins(lemma) ? '=имя' : null;
+    if ((fl & F.NAMEF) && womanNameWins(lemma)) return '=имяж';
+    return null;
+  };
+  const nameLexemes = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!f[0] || !(flagsOf(f[0]) & (F.NAME | F.SURN))) continue;
+    let x = nameLexemes.get(f[0]);
+    if (!x) nameLexemes.set(f[0], (x = new Set()));
+    for (const w of f) x.add(w);
+  }
   // Well-known people. A word of a name is keyed by its lemma only when the
   // dictionary files it under a name lexeme of the same kind (ивановой ->
   // иванов); a surname that the dictionary knows only as a form of something
@@ -411,6 +490,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     return { key: words.join('_'), form: toks.join('_'), unknown };
   };
   const personKeys = new Set();
+  const bareSurnames = new Map(); // key -> the surname as written
   for (const p of people()) {
     const canon = personKeyer(norm(p.canon)).form;
     // The bare surname, unless it is not its own lemma (a woman's surname,
@@ -420,10 +500,20 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     const bare = p.surname && personKeyer(norm(p.surname));
     const bareOk = bare && bare.key === bare.form && bare.key.length >= 3 && !commonWord(bare.key);
     const aliases = bareOk ? [...p.aliases, p.surname] : p.aliases;
+    if (bareOk) for (const key of [bare.key, ...inflectedKeys(bare.key, index, bare.unknown)]) bareSurnames.set(key, bare.form);
     for (const a of aliases) {
       const k = personKeyer(norm(a));
       if (!k) continue;
-      for (const key of [k.key, ...inflectedKeys(k.key, index, k.unknown)]) {
+      // The search tries a word as written before its lemma, so a written
+      // form of the first name that is itself labelled as a name (ангеле,
+      // евгения) would let a generic key stand before this one is seen: such
+      // forms get the person's key too.
+      const words = k.key.split('_');
+      const firstForms = words.length > 1 && !k.unknown[0]
+        ? [...(nameLexemes.get(words[0]) || [])].filter((w) => w !== words[0] && (flagsOf(w) & F.NAME))
+        : [];
+      const variants = firstForms.map((w) => [w, ...words.slice(1)].join('_'));
+      for (const key of [k.key, ...inflectedKeys(k.key, index, k.unknown), ...variants]) {
         personKeys.add(key);
         E.offer(key, { form: canon, label: '=лицо', source: 'person' });
       }
@@ -433,18 +523,10 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   // People named in the corpora whom the generic keys cannot find (a word of
   // the name unknown to the dictionary): the full name in all its case forms,
   // never the bare surname (a shared surname would name the wrong person).
-  const nameLexemes = new Map();
-  for (const line of formsText.split('\n')) {
-    const f = line.split(' ');
-    if (!f[0] || !(flagsOf(f[0]) & (F.NAME | F.SURN))) continue;
-    let x = nameLexemes.get(f[0]);
-    if (!x) nameLexemes.set(f[0], (x = new Set()));
-    for (const w of f) x.add(w);
-  }
   const nameOnly = F.NAME | F.SURN | F.NAMEF | F.NAMEM | F.SLNG;
   const mined = minePeople(docs, {
-    isName: (w) => (flagsOf(w) & F.NAME) !== 0,
-    womanName: (w) => (flagsOf(w) & F.NAMEF) !== 0 && !(flagsOf(w) & F.NAMEM),
+    isName: (w) => lemmaFlags.has(w) && nameLabel(w) !== null,
+    womanName: (w) => lemmaFlags.has(w) && nameLabel(w) === '=имяж',
     lemmaOfName: (w) => ((index.get(w) || []).find((l) => flagsOf(l) & F.NAMEM) || w),
     known: (w) => index.has(w),
     surname: (w) => index.get(w).every((l) => (flagsOf(l) & F.SURN) && !(flagsOf(l) & ~nameOnly)),
@@ -527,37 +609,11 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   // part and the search falls through to the man's name (александра
   // третьякова -> александр третьяков). Every word is searched as written
   // first, so a label on the word itself wins over the lemma's.
-  const tokenCount = new Map();
-  for (const toks of tokenDocs) for (const t of toks) tokenCount.set(t, (tokenCount.get(t) || 0) + 1);
-  const lexemeForms = new Map();
-  for (const line of formsText.split('\n')) {
-    const f = line.split(' ');
-    if (!f[0] || !(flagsOf(f[0]) & F.NAME)) continue;
-    let x = lexemeForms.get(f[0]);
-    if (!x) lexemeForms.set(f[0], (x = new Set()));
-    for (const w of f) x.add(w);
-  }
-  const womanNameWins = (lemma) => {
-    const men = (nameForms.get(lemma) || []).filter(([l, fem]) => !fem && l !== lemma).map(([l]) => l);
-    if (!men.length) return true;
-    const own = lexemeForms.get(lemma) || new Set();
-    const other = new Set(men.flatMap((m) => [...(lexemeForms.get(m) || [])]));
-    let a = 0;
-    let b = 0;
-    for (const w of own) if (!other.has(w)) a += tokenCount.get(w) || 0;
-    for (const w of other) if (!own.has(w)) b += tokenCount.get(w) || 0;
-    count(a >= b ? 'womanNameKept' : 'womanNameDropped');
-    return a >= b;
-  };
-  const surnameLabel = (lemma) => {
-    if (/(ов|ев|ин|ын)$/.test(lemma)) return '=фамилия';
-    if (/(ий|ый|ой)$/.test(lemma)) return '=фамилияп';
-    return '=фамилияс';
-  };
   for (const [lemma, fl] of lemmaFlags) {
     if (!/^[а-я][а-я-]*$/.test(lemma)) continue;
-    if (fl & F.NAMEM) E.offer(lemma, { source: 'keyword', extra: ['=имя'] });
-    else if ((fl & F.NAMEF) && womanNameWins(lemma)) E.offer(lemma, { source: 'keyword', extra: ['=имяж'] });
+    // A name of one or two letters that is also another word (ли) is none.
+    const nl = (fl & F.NAME) ? nameLabel(lemma) : null;
+    if (nl) E.offer(lemma, { source: 'keyword', extra: [nl] });
     if ((fl & F.SURN) && !personKeys.has(lemma)) E.offer(lemma, { source: 'keyword', extra: [surnameLabel(lemma)] });
   }
   for (const [form, lemma] of femaleSurnames) {
@@ -579,6 +635,21 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     ['=фамилияж_=имяж_=отчествож', '$2_$3_$1'], ['=фамилияс_=имяж_=отчествож', '$2_$3_$1'],
   ];
   for (const [key, form] of generic) E.offer(key, { form, label: '=лицо', source: 'person' });
+  // A well-known person's bare surname has his keyword form and so cannot
+  // stand in a generic key; namesakes get keys of their own over the surname
+  // (=имя_герасимов -> "$1_герасимов", артур герасимов; the well-known
+  // person's full name is a specific key and wins).
+  for (const [key, surname] of bareSurnames) {
+    const type = surnameLabel(surname);
+    const woman = type === '=фамилия' ? `${surname}а` : type === '=фамилияп' ? null : surname;
+    E.offer(`=имя_${key}`, { form: `$1_${surname}`, label: '=лицо', source: 'person' });
+    E.offer(`=имя_=отчество_${key}`, { form: `$1_$2_${surname}`, label: '=лицо', source: 'person' });
+    if (woman) {
+      E.offer(`=имяж_${key}`, { form: `$1_${woman}`, label: '=лицо', source: 'person' });
+      E.offer(`=имяж_=отчествож_${key}`, { form: `$1_$2_${woman}`, label: '=лицо', source: 'person' });
+    }
+    count('namesakeKeys');
+  }
 
   // Organisations of the dictionary, unless the word has a common reading.
   for (const [lemma, fl] of lemmaFlags) {
