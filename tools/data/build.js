@@ -110,6 +110,7 @@ function main() {
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-dropped-nouns.txt'), r.dropped.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-nouns.txt'), r.kept.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-people-mined.txt'), r.mined.join('\n') + '\n');
     log(`schema.gz: ${r.stats.keys} keys, ${sizes['schema.gz']} bytes`, JSON.stringify(r.stats));
   }
 

@@ -18,11 +18,14 @@
 //   4. places: every gazetteer name with "=гео" and the gazetteer's name as the
 //      keyword form, and our list of places the gazetteer lacks
 //      (lists/places.txt);
+//   4.5 people named in the corpora whom the generic keys cannot find
+//      (lib/mine-people.js), "=лицо", full names only;
 //   5. the dictionary's organisation lexemes (Orgn), "=орг";
 //   6. keywords: common nouns and adjective-noun terms picked by document
 //      frequency over the shared corpora (held-out articles excluded).
-// Name parts (=имя, =фамилия, =отчество) carry no keyword form; the generic
-// keys "=имя_=фамилия" and the like turn a run of name parts into one person.
+// Name parts (=имя, =имяж, =фамилия, =отчество and their kinds, see below)
+// carry no keyword form; the generic keys "=имя_=фамилия" and the like turn a
+// run of name parts into one person, written as a reader writes it.
 //
 // Ambiguous words (the rule the reader of news expects):
 //   - a name part or a common noun beats a small place of the same spelling:
@@ -33,16 +36,26 @@
 //   - a first name, surname or patronymic beats a place too, unless the place
 //     is a capital, a region or a city of at least 400,000 people (киров,
 //     вашингтон are places; владимир, королев, пушкин are name parts);
-//   - a place that passes keeps the place name as its keyword form.
+//   - a place that passes keeps the place name as its keyword form;
+//   - a well-known person's bare surname names him only when the corpora write
+//     the word with a capital at least five times as often as in lower case
+//     or the dictionary knows it only as a name (трамп, путин name people;
+//     долина, маска, адвокат stay common nouns);
+//   - a spelling that is a woman's name and a man's genitive (александра,
+//     евгения) is read as the more frequent name in the corpora, the man's
+//     nominative counting for him (so mostly the man's genitive).
 const fs = require('fs');
 const path = require('path');
 const { tokenize } = require('./corpus');
+const { minePeople } = require('./mine-people');
 const { fold, byCodeUnits } = require('./util');
 
 const LISTS = path.join(__dirname, '..', 'lists');
-const PRIORITY = { country: 1, person: 2, org: 3, place: 4, dictOrg: 5, keyword: 6 };
+const PRIORITY = { country: 1, person: 2, org: 3, place: 4, minedPerson: 4.5, dictOrg: 5, keyword: 6 };
 const BIG_TOWN = 100000;
 const BIG_CITY = 400000;
+// A name must occur in this many documents to count as a person.
+const MINED_PERSON_DOCS = 1;
 
 function readList(name) {
   return fs.readFileSync(path.join(LISTS, name), 'utf8').split('\n')
@@ -69,7 +82,7 @@ function formsIndex(formsText) {
   return index;
 }
 
-const F = { NOUN: 1, NAME: 2, SURN: 4, PATR: 8, GEOX: 16, ORGN: 32, SLNG: 64, OTHER: 128, ADJF: 256, PRON: 512 };
+const F = { NOUN: 1, NAME: 2, SURN: 4, PATR: 8, GEOX: 16, ORGN: 32, SLNG: 64, OTHER: 128, ADJF: 256, PRON: 512, NAMEF: 1024, NAMEM: 2048 };
 
 // Lemma flags from the dictionary's tags, and the readings (lemma, flags) of
 // the forms that occur in the corpora.
@@ -77,6 +90,12 @@ function dictionaryInfo(eachEntry, corpusForms) {
   const lemmaFlags = new Map();
   const readings = new Map();
   const patronymics = new Set();
+  const femalePatronymics = new Set();
+  // The feminine nominative of surnames whose lemma is the masculine form
+  // (иванова of иванов, ковальская of ковальский), and the forms of first
+  // names by gender (александра is a woman's name and a form of александр).
+  const femaleSurnames = new Map();
+  const nameForms = new Map();
   const setFlag = (lemma, bit) => lemmaFlags.set(lemma, (lemmaFlags.get(lemma) || 0) | bit);
   eachEntry((form, normal, tag) => {
     const f = fold(form);
@@ -86,11 +105,24 @@ function dictionaryInfo(eachEntry, corpusForms) {
     let bits = 0;
     if (g.has('Patr')) {
       bits = F.PATR;
-      if (g.has('sing') && g.has('nomn')) patronymics.add(f);
+      if (g.has('sing') && g.has('nomn')) (g.has('femn') ? femalePatronymics : patronymics).add(f);
       n = null;
     } else if (pos === 'NOUN') {
-      if (g.has('Name')) bits |= F.NAME;
-      if (g.has('Surn')) bits |= F.SURN;
+      if (g.has('Name')) {
+        bits |= F.NAME;
+        const fem = g.has('femn') || g.has('Ms-f');
+        const masc = g.has('masc') || g.has('Ms-f');
+        if (fem) bits |= F.NAMEF;
+        if (masc) bits |= F.NAMEM;
+        let x = nameForms.get(f);
+        if (!x) nameForms.set(f, (x = []));
+        const nf = fold(normal);
+        if (!x.some((y) => y[0] === nf && y[1] === fem)) x.push([nf, fem]);
+      }
+      if (g.has('Surn')) {
+        bits |= F.SURN;
+        if (g.has('femn') && g.has('sing') && g.has('nomn') && f !== fold(normal)) femaleSurnames.set(f, fold(normal));
+      }
       if (g.has('Geox')) bits |= F.GEOX;
       if (g.has('Orgn')) bits |= F.ORGN;
       if (!bits) bits = F.NOUN;
@@ -107,7 +139,7 @@ function dictionaryInfo(eachEntry, corpusForms) {
       if (same) same[1] |= bits; else r.push([lemma, bits]);
     }
   });
-  return { lemmaFlags, readings, patronymics };
+  return { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms };
 }
 
 // While the lists are edited, LEXORA_SCHEMA_CACHE=file keeps the dictionary
@@ -116,11 +148,17 @@ function cached(make) {
   const file = process.env.LEXORA_SCHEMA_CACHE;
   if (file && fs.existsSync(file)) {
     const j = JSON.parse(fs.readFileSync(file, 'utf8'));
-    return { lemmaFlags: new Map(j.lemmaFlags), readings: new Map(j.readings), patronymics: new Set(j.patronymics) };
+    return {
+      lemmaFlags: new Map(j.lemmaFlags), readings: new Map(j.readings), patronymics: new Set(j.patronymics),
+      femalePatronymics: new Set(j.femalePatronymics), femaleSurnames: new Map(j.femaleSurnames), nameForms: new Map(j.nameForms),
+    };
   }
   const r = make();
   if (file) {
-    fs.writeFileSync(file, JSON.stringify({ lemmaFlags: [...r.lemmaFlags], readings: [...r.readings], patronymics: [...r.patronymics] }));
+    fs.writeFileSync(file, JSON.stringify({
+      lemmaFlags: [...r.lemmaFlags], readings: [...r.readings], patronymics: [...r.patronymics],
+      femalePatronymics: [...r.femalePatronymics], femaleSurnames: [...r.femaleSurnames], nameForms: [...r.nameForms],
+    }));
   }
   return r;
 }
@@ -144,20 +182,38 @@ function makeKeyer(index) {
   };
 }
 
-// A surname the forms dictionary does not know is presented to the keyword
-// search only as written, so its case forms are keys of their own: the key
-// with its last word declined as a Russian masculine noun (штайнмайера,
-// штайнмайеру, штайнмайером, штайнмайере; хадариным).
-function inflectedKeys(key, index) {
+// A name word the forms dictionary does not know is presented to the keyword
+// search only as written, so its case forms are keys of their own. declension
+// gives the genitive, dative, accusative, instrumental and prepositional of
+// such a word by its ending (null: it does not decline, or it is known).
+function declension(w, index) {
+  if ((index && index.has(w)) || !/^[а-я-]{3,}$/.test(w)) return null;
+  const stem = w.slice(0, -1);
+  const cons = /[бвгджзклмнпрстфхцчшщй]$/;
+  if (/(ов|ев|ин|ын)$/.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ым`, `${w}е`];
+  if (/(ова|ева|ина|ына)$/.test(w)) return [`${stem}ой`, `${stem}ой`, `${stem}у`, `${stem}ой`, `${stem}ой`];
+  if (/(ский|цкий)$/.test(w)) return ['ого', 'ому', 'ого', 'им', 'ом'].map((e) => w.slice(0, -2) + e);
+  if (/(ская|цкая)$/.test(w)) return ['ой', 'ой', 'ую', 'ой', 'ой'].map((e) => w.slice(0, -2) + e);
+  if (/[жшчщц]$/.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ем`, `${w}е`];
+  if (/й$/.test(w)) return ['я', 'ю', 'я', 'ем', 'е'].map((e) => stem + e);
+  if (cons.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ом`, `${w}е`];
+  if (/ь$/.test(w)) return ['я', 'ю', 'я', 'ем', 'е'].map((e) => stem + e);
+  if (/[гкхжшчщ]а$/.test(w)) return ['и', 'е', 'у', 'ой', 'е'].map((e) => stem + e);
+  if (/а$/.test(w)) return ['ы', 'е', 'у', 'ой', 'е'].map((e) => stem + e);
+  if (/[^и]я$/.test(w)) return ['и', 'е', 'ю', 'ей', 'е'].map((e) => stem + e);
+  return null;
+}
+
+// The case forms of a name key whose words the dictionary does not know, each
+// case for all such words at once (хадарина, дилмы_русеф, гарри_кейна).
+function inflectedKeys(key, index, unknown = null) {
   const words = key.split('_');
-  const last = words[words.length - 1];
-  if (index.has(last) || !/^[а-я-]{3,}$/.test(last)) return [];
-  let forms = [];
-  if (/[бвгджзклмнпрстфхцчшщ]$/.test(last)) {
-    forms = ['а', 'у', 'ом', 'е'].map((e) => last + e);
-    if (/(ов|ев|ин|ын)$/.test(last)) forms[2] = `${last}ым`;
-  } else if (/ь$/.test(last)) forms = ['я', 'ю', 'ем', 'е'].map((e) => last.slice(0, -1) + e);
-  return forms.map((f) => [...words.slice(0, -1), f].join('_'));
+  const decl = words.map((w, i) => declension(w, unknown && unknown[i] ? null : index));
+  if (decl.every((d) => !d)) return [];
+  const out = new Set();
+  for (let c = 0; c < 5; c++) out.add(words.map((w, i) => (decl[i] ? decl[i][c] : w)).join('_'));
+  out.delete(key);
+  return [...out];
 }
 
 class Entries {
@@ -234,8 +290,7 @@ function people() {
     const names = line.split('|').map((s) => s.trim()).filter(Boolean);
     const canon = names[0];
     const aliases = new Set(names);
-    if (!noSurname) aliases.add(canon.split(/\s+/).pop());
-    out.push({ canon, aliases: [...aliases] });
+    out.push({ canon, aliases: [...aliases], surname: noSurname ? null : canon.split(/\s+/).pop() });
   }
   return out;
 }
@@ -308,9 +363,30 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   const tokenDocs = docs.map((d) => tokenize(d));
   const corpusForms = new Set();
   for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
-  const { lemmaFlags, readings, patronymics } = cached(() => dictionaryInfo(eachEntry, corpusForms));
+  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms } = cached(() => dictionaryInfo(eachEntry, corpusForms));
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
+  // How often each word is written with a capital and in lower case.
+  const caseCount = new Map();
+  for (const d of docs) {
+    for (const m of d.matchAll(/[\p{L}]+/gu)) {
+      const w = fold(m[0].toLowerCase());
+      let c = caseCount.get(w);
+      if (!c) caseCount.set(w, (c = [0, 0]));
+      c[m[0][0] === m[0][0].toLowerCase() ? 1 : 0]++;
+    }
+  }
+  // A word the dictionary knows with another reading than a name's is a
+  // common word unless the corpora write it with a capital at least five
+  // times as often as in lower case (трамп, путин are names; долина is not).
+  const commonWord = (w) => {
+    const ls = index.get(w);
+    if (!ls || ls.every((l) => (flagsOf(l) & (F.SURN | F.NAME)) && !(flagsOf(l) & ~(F.SURN | F.NAME | F.NAMEF | F.NAMEM)))) return false;
+    const c = caseCount.get(w) || [0, 0];
+    return !(c[0] >= 2 && c[1] * 5 <= c[0]);
+  };
+  // Capitalised pairs that are no person (lists/stop-people.txt).
+  const stopNames = new Set(readList('stop-people.txt').map(norm));
 
   const kw = countKeywords(tokenDocs, readings, lemmaFlags);
   const E = new Entries();
@@ -324,18 +400,146 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     E.offer(k.key, { form: c.canon, label: '=страна', source: 'country' });
   }
 
-  // Well-known people.
+  const tokenCount = new Map();
+  for (const toks of tokenDocs) for (const t of toks) tokenCount.set(t, (tokenCount.get(t) || 0) + 1);
+  const lexemeForms = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!f[0] || !(flagsOf(f[0]) & F.NAME)) continue;
+    let x = lexemeForms.get(f[0]);
+    if (!x) lexemeForms.set(f[0], (x = new Set()));
+    for (const w of f) x.add(w);
+  }
+  const womanNameWins = (lemma) => {
+    const others = (nameForms.get(lemma) || []).filter(([l]) => l !== lemma).map(([l]) => l);
+    if (!others.length) return true;
+    const own = lexemeForms.get(lemma) || new Set();
+    const other = new Set(others.flatMap((m) => [...(lexemeForms.get(m) || [])]));
+    let a = 0;
+    let b = 0;
+    for (const w of own) if (!other.has(w)) a += tokenCount.get(w) || 0;
+    for (const w of other) if (!own.has(w)) b += tokenCount.get(w) || 0;
+    // The other name's own nominative counts for it: евгений is a form of
+    // евгения too, but hardly ever read so.
+    for (const m of others) if (own.has(m)) b += tokenCount.get(m) || 0;
+    count(a > b ? 'womanNameKept' : 'womanNameDropped');
+    return a > b;
+  };
+  // The other way round: a man's name that shares forms with a woman's name
+  // that the corpora use more (юлий and юлия share юлии) is no name part, or
+  // юлии ивановой would be read as the man's.
+  const unique = (a, b) => {
+    let n = 0;
+    for (const w of a) if (!b.has(w)) n += tokenCount.get(w) || 0;
+    return n;
+  };
+  const manNameWins = (lemma) => {
+    const own = lexemeForms.get(lemma) || new Set();
+    const women = new Set();
+    for (const w of own) for (const [l, fem] of nameForms.get(w) || []) if (fem && l !== lemma && !(flagsOf(l) & F.NAMEM)) women.add(l);
+    for (const l of women) {
+      const other = lexemeForms.get(l) || new Set();
+      // The man's nominative counts for him (евгений is a plural form of
+      // евгения as well, hardly ever read so); the woman's does not, being
+      // the man's genitive as often as not.
+      const mine = unique(own, other) + (other.has(lemma) ? tokenCount.get(lemma) || 0 : 0);
+      const hers = unique(other, own);
+      if (hers > mine) { count('manNameDropped'); return false; }
+    }
+    return true;
+  };
+  const surnameLabel = (lemma) => {
+    if (/(ов|ев|ин|ын)$/.test(lemma)) return '=фамилия';
+    if (/(ий|ый|ой)$/.test(lemma)) return '=фамилияп';
+    return '=фамилияс';
+  };
+  // The name label of a first name, or null.
+  const nameLabel = (lemma) => {
+    const fl = flagsOf(lemma);
+    if (lemma.length <= 2 && (fl & (F.OTHER | F.NOUN | F.ADJF | F.PRON))) return null;
+    if (fl & F.NAMEM) return manNameWins(lemma) ? '=имя' : null;
+    if ((fl & F.NAMEF) && womanNameWins(lemma)) return '=имяж';
+    return null;
+  };
+  const nameLexemes = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!f[0] || !(flagsOf(f[0]) & (F.NAME | F.SURN))) continue;
+    let x = nameLexemes.get(f[0]);
+    if (!x) nameLexemes.set(f[0], (x = new Set()));
+    for (const w of f) x.add(w);
+  }
+  // Well-known people. A word of a name is keyed by its lemma only when the
+  // dictionary files it under a name lexeme of the same kind (ивановой ->
+  // иванов); a surname that the dictionary knows only as a form of something
+  // else (нурмагомедов, a form of the first name нурмагомед; болта) is keyed
+  // as written, with its case forms.
+  const personKeyer = (name) => {
+    const toks = tokenize(name);
+    if (!toks.length || toks.length > 5 || toks.some((t) => !/^[\p{L}\p{Nd}]/u.test(t))) return null;
+    const unknown = [];
+    const words = toks.map((w, i) => {
+      const ls = index.get(w);
+      if (!ls || ls.includes(w)) return w;
+      const want = i === toks.length - 1 && toks.length > 1 ? F.SURN : F.NAME | F.SURN;
+      const l = ls.find((x) => flagsOf(x) & want);
+      if (l) return l;
+      unknown[i] = true;
+      return w;
+    });
+    return { key: words.join('_'), form: toks.join('_'), unknown };
+  };
   const personKeys = new Set();
+  const bareSurnames = new Map(); // key -> the surname as written
   for (const p of people()) {
-    const canon = keyer(norm(p.canon)).form;
-    for (const a of p.aliases) {
-      const k = keyer(norm(a));
+    const canon = personKeyer(norm(p.canon)).form;
+    // The bare surname, unless it is not its own lemma (a woman's surname,
+    // никитина, is filed under the man's, никитин, who is someone else), is
+    // shorter than three letters, or is a word that the corpora mostly write
+    // in lower case (долина, маска, адвокат: a common noun first).
+    const bare = p.surname && personKeyer(norm(p.surname));
+    const bareOk = bare && bare.key === bare.form && bare.key.length >= 3 && !commonWord(bare.key);
+    const aliases = bareOk ? [...p.aliases, p.surname] : p.aliases;
+    if (bareOk) for (const key of [bare.key, ...inflectedKeys(bare.key, index, bare.unknown)]) bareSurnames.set(key, bare.form);
+    for (const a of aliases) {
+      const k = personKeyer(norm(a));
       if (!k) continue;
-      for (const key of [k.key, ...inflectedKeys(k.key, index)]) {
+      // The search tries a word as written before its lemma, so a written
+      // form of the first name that is itself labelled as a name (ангеле,
+      // евгения) would let a generic key stand before this one is seen: such
+      // forms get the person's key too.
+      const words = k.key.split('_');
+      const firstForms = words.length > 1 && !k.unknown[0]
+        ? [...(nameLexemes.get(words[0]) || [])].filter((w) => w !== words[0] && (flagsOf(w) & F.NAME))
+        : [];
+      const variants = firstForms.map((w) => [w, ...words.slice(1)].join('_'));
+      for (const key of [k.key, ...inflectedKeys(k.key, index, k.unknown), ...variants]) {
         personKeys.add(key);
         E.offer(key, { form: canon, label: '=лицо', source: 'person' });
       }
     }
+  }
+
+  // People named in the corpora whom the generic keys cannot find (a word of
+  // the name unknown to the dictionary): the full name in all its case forms,
+  // never the bare surname (a shared surname would name the wrong person).
+  const nameOnly = F.NAME | F.SURN | F.NAMEF | F.NAMEM | F.SLNG;
+  const mined = minePeople(docs, {
+    isName: (w) => lemmaFlags.has(w) && nameLabel(w) !== null,
+    womanName: (w) => lemmaFlags.has(w) && nameLabel(w) === '=имяж',
+    lemmaOfName: (w) => ((index.get(w) || []).find((l) => flagsOf(l) & F.NAMEM) || w),
+    known: (w) => index.has(w),
+    surname: (w) => index.get(w).every((l) => (flagsOf(l) & F.SURN) && !(flagsOf(l) & ~nameOnly)),
+    formsOf: (w) => (nameLexemes.has(w) ? [...nameLexemes.get(w)] : [w, ...(declension(w, index) || [])]),
+    minDocs: MINED_PERSON_DOCS,
+  });
+  const minedLines = [];
+  for (const [first, last, df] of mined) {
+    const k = keyer(`${first} ${last}`);
+    if (!k || personKeys.has(k.key) || stopNames.has(`${first} ${last}`)) continue;
+    for (const key of [k.key, ...inflectedKeys(k.key, index)]) E.offer(key, { form: k.form, label: '=лицо', source: 'minedPerson' });
+    minedLines.push(`${first} ${last}\t${df}`);
+    count('minedPeople');
   }
 
   // Organisations of our list.
@@ -343,7 +547,10 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     const canon = keyer(norm(o.canon)).form;
     for (const a of o.aliases) {
       const k = keyer(norm(a));
-      if (k) E.offer(k.key, { form: canon, label: '=орг', source: 'org' });
+      // A long name the dictionary does not know gets its case forms
+      // (европарламента); abbreviations do not decline.
+      const forms = k && k.key.length >= 6 ? inflectedKeys(k.key, index) : [];
+      if (k) for (const key of [k.key, ...forms]) E.offer(key, { form: canon, label: '=орг', source: 'org' });
     }
   }
 
@@ -378,22 +585,71 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     const canon = keyer(norm(p.canon)).form;
     for (const a of p.aliases) {
       const k = keyer(norm(a));
-      if (k) E.offer(k.key, { form: canon, label: '=гео', source: 'place' });
+      // A name the dictionary does not know gets its case forms (пхенчхане).
+      if (k) for (const key of [k.key, ...inflectedKeys(k.key, index)]) E.offer(key, { form: canon, label: '=гео', source: 'place' });
     }
   }
 
   // Name parts: labels only. A well-known surname keeps its person's keyword
-  // and gets no "=фамилия", so that a generic name key never turns it into
-  // the well-known person's full name.
+  // and gets no surname label, so that a generic name key never turns it into
+  // the well-known person's full name. The labels carry what the generic keys
+  // need to write a woman's name as a reader does: the dictionary files a
+  // woman's surname under the man's lemma (ивановой -> иванов), so
+  //   =имя / =имяж            a man's / a woman's first name;
+  //   =отчество / =отчествож  a man's / a woman's patronymic;
+  //   =фамилия                a surname whose woman's form adds "а" (иванов,
+  //                           ильин): "=имяж_=фамилия" writes "$1_$2а";
+  //   =фамилияп               an adjectival surname (ковальский, толстой),
+  //                           whose woman's nominative is a key of its own
+  //                           with =фамилияж (ковальская);
+  //   =фамилияс               any other surname, the same for both (шевчук).
+  // A woman's name that is also a form of a man's name (александра,
+  // евгения, дмитрия) keeps its own reading only when its own forms are at
+  // least as frequent in the corpora as the man's; otherwise it is no name
+  // part and the search falls through to the man's name (александра
+  // третьякова -> александр третьяков). Every word is searched as written
+  // first, so a label on the word itself wins over the lemma's.
   for (const [lemma, fl] of lemmaFlags) {
     if (!/^[а-я][а-я-]*$/.test(lemma)) continue;
-    if (fl & F.NAME) E.offer(lemma, { source: 'keyword', extra: ['=имя'] });
-    if ((fl & F.SURN) && !personKeys.has(lemma)) E.offer(lemma, { source: 'keyword', extra: ['=фамилия'] });
+    // A name of one or two letters that is also another word (ли) is none.
+    const nl = (fl & F.NAME) ? nameLabel(lemma) : null;
+    if (nl) E.offer(lemma, { source: 'keyword', extra: [nl] });
+    if ((fl & F.SURN) && !personKeys.has(lemma)) E.offer(lemma, { source: 'keyword', extra: [surnameLabel(lemma)] });
+  }
+  for (const [form, lemma] of femaleSurnames) {
+    if (!/^[а-я][а-я-]*$/.test(form) || surnameLabel(lemma) !== '=фамилияп' || personKeys.has(lemma)) continue;
+    if (lemmaFlags.has(form) && (flagsOf(form) & (F.NAME | F.SURN))) continue;
+    E.offer(form, { source: 'keyword', extra: ['=фамилияж'] });
+    count('womanSurnames');
   }
   for (const p of patronymics) if (/^[а-я]+$/.test(p)) E.offer(p, { source: 'keyword', extra: ['=отчество'] });
-  E.offer('=имя_=фамилия', { form: '$1_$2', label: '=лицо', source: 'person' });
-  E.offer('=имя_=отчество_=фамилия', { form: '$1_$2_$3', label: '=лицо', source: 'person' });
-  E.offer('=фамилия_=имя_=отчество', { form: '$2_$3_$1', label: '=лицо', source: 'person' });
+  for (const p of femalePatronymics) if (/^[а-я]+$/.test(p)) E.offer(p, { source: 'keyword', extra: ['=отчествож'] });
+  const generic = [
+    ['=имя_=фамилия', '$1_$2'], ['=имя_=фамилияп', '$1_$2'], ['=имя_=фамилияс', '$1_$2'],
+    ['=имяж_=фамилия', '$1_$2а'], ['=имяж_=фамилияж', '$1_$2'], ['=имяж_=фамилияс', '$1_$2'],
+    ['=имя_=отчество_=фамилия', '$1_$2_$3'], ['=имя_=отчество_=фамилияп', '$1_$2_$3'],
+    ['=имя_=отчество_=фамилияс', '$1_$2_$3'], ['=имяж_=отчествож_=фамилия', '$1_$2_$3а'],
+    ['=имяж_=отчествож_=фамилияж', '$1_$2_$3'], ['=имяж_=отчествож_=фамилияс', '$1_$2_$3'],
+    ['=фамилия_=имя_=отчество', '$2_$3_$1'], ['=фамилияп_=имя_=отчество', '$2_$3_$1'],
+    ['=фамилияс_=имя_=отчество', '$2_$3_$1'], ['=фамилия_=имяж_=отчествож', '$2_$3_$1а'],
+    ['=фамилияж_=имяж_=отчествож', '$2_$3_$1'], ['=фамилияс_=имяж_=отчествож', '$2_$3_$1'],
+  ];
+  for (const [key, form] of generic) E.offer(key, { form, label: '=лицо', source: 'person' });
+  // A well-known person's bare surname has his keyword form and so cannot
+  // stand in a generic key; namesakes get keys of their own over the surname
+  // (=имя_герасимов -> "$1_герасимов", артур герасимов; the well-known
+  // person's full name is a specific key and wins).
+  for (const [key, surname] of bareSurnames) {
+    const type = surnameLabel(surname);
+    const woman = type === '=фамилия' ? `${surname}а` : type === '=фамилияп' ? null : surname;
+    E.offer(`=имя_${key}`, { form: `$1_${surname}`, label: '=лицо', source: 'person' });
+    E.offer(`=имя_=отчество_${key}`, { form: `$1_$2_${surname}`, label: '=лицо', source: 'person' });
+    if (woman) {
+      E.offer(`=имяж_${key}`, { form: `$1_${woman}`, label: '=лицо', source: 'person' });
+      E.offer(`=имяж_=отчествож_${key}`, { form: `$1_$2_${woman}`, label: '=лицо', source: 'person' });
+    }
+    count('namesakeKeys');
+  }
 
   // Organisations of the dictionary, unless the word has a common reading.
   for (const [lemma, fl] of lemmaFlags) {
@@ -465,7 +721,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   stats.conflicts = E.conflicts.length;
   const problems = checkSchema(lines);
   if (problems.length) throw new Error(`schema check failed:\n${problems.slice(0, 20).join('\n')}`);
-  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
+  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, mined: minedLines, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
 }
 
 // The rules the service's loader and keyword search put on the text: keys
