@@ -12,12 +12,15 @@ namespace {
 
 constexpr std::size_t kMaxLanguages = 32;
 
-// Slots for n codes: a load of at most 5/8, so that the many lookups of absent
-// codes stop after a probe or two. The shipped profiles (under 10,000 distinct
-// codes) take 16K slots of 10 bytes, which stay within the second-level cache.
+// Slots for n codes: a load of at most 1/4, so that a lookup, more often than
+// not of a code no profile holds, almost always ends at its first slot. A
+// longer probe costs a mispredicted branch, which on Detect's inputs weighed
+// more than the cache misses of a larger table: going from a load of 5/8 to
+// one of 3/20 made Detect about 1.5 times as fast. The shipped profiles (9810
+// distinct codes) take 64K slots of 10 bytes, 640 KiB.
 std::size_t SlotsFor(std::size_t n) {
   std::size_t slots = 16;
-  while (slots * 5 < n * 8) slots *= 2;
+  while (slots < n * 4) slots *= 2;
   return slots;
 }
 

@@ -31,6 +31,11 @@ class ProfileTable {
  public:
   ProfileTable();
 
+  // Spreads codes over the slots (Fibonacci hashing); masked to the table.
+  static std::size_t Hash(std::uint64_t code) {
+    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 40);
+  }
+
   // Languages in load order (ascending file name order).
   const std::vector<std::string>& languages() const { return languages_; }
   // Bit masks of the language sets; index 0 is the empty set.
@@ -38,14 +43,27 @@ class ProfileTable {
   // The number of codes held.
   std::size_t size() const { return size_; }
 
-  // The set id of `code`, 0 when no profile holds it.
-  std::uint16_t Find(std::uint64_t code) const {
-    for (std::size_t i = Hash(code) & mask_;; i = (i + 1) & mask_) {
-      std::uint64_t k = keys_[i];
-      if (k == code) return ids_[i];
-      if (k == 0) return 0;
+  // The lookup arrays, copied out so that a scoring loop can hold them in
+  // registers. Valid while the table lives.
+  struct View {
+    const std::uint64_t* keys;
+    const std::uint16_t* ids;
+    std::size_t mask;
+
+    // The set id of `code`, 0 when no profile holds it.
+    std::uint16_t Find(std::uint64_t code) const {
+      for (std::size_t i = Hash(code) & mask;; i = (i + 1) & mask) {
+        std::uint64_t k = keys[i];
+        if (k == code) return ids[i];
+        if (k == 0) return 0;
+      }
     }
-  }
+  };
+  View view() const { return View{keys_.get(), ids_.get(), mask_}; }
+
+  // The set id of `code`, 0 when no profile holds it.
+  std::uint16_t Find(std::uint64_t code) const { return view().Find(code); }
+
   // The languages holding `code` as language codes separated by single
   // spaces, in load order; "" when none.
   std::string Languages(std::uint64_t code) const;
@@ -53,9 +71,6 @@ class ProfileTable {
  private:
   friend std::string LoadProfiles(std::span<const res::Blob>, std::span<const std::string_view>,
                                   ProfileTable&);
-  static std::size_t Hash(std::uint64_t code) {
-    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 40);
-  }
   explicit ProfileTable(std::size_t codes);
   void Insert(std::uint64_t code, std::size_t language);
 
