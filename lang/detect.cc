@@ -24,10 +24,9 @@ namespace {
 // every occurrence up gives the same scores as counting the codes first and
 // weighing each distinct code by its count, without building a code map.
 //
-// Nearly all of Detect's time goes to these lookups (the coding alone runs at
-// about three times the speed), so the sink is a value of raw pointers the
-// coder keeps in registers, and the profile table is kept sparse enough that a
-// lookup almost always ends at its first slot (profiles.cc).
+// Most of Detect's time goes to these lookups, so the sink is a value of raw
+// pointers the coder keeps in registers, and a lookup takes no branch on
+// whether the code is found (profiles.h).
 struct ScoreSink {
   ProfileTable::View table;
   std::uint64_t* hits;  // by set id

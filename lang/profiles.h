@@ -21,12 +21,19 @@ inline constexpr std::size_t kProfileCodes = 1000;
 // The profile table: which languages' profiles hold a code. Built once and
 // read-only afterwards, so any number of threads may read it without a lock.
 //
-// Layout: an open-addressing table of codes (linear probing, code 0 marks an
-// empty slot; the coding never yields 0) with a parallel array of set ids;
+// Layout: an open-addressing table of codes (linear probing without wrapping
+// round: a tail of spare slots follows the last home slot; code 0 marks an
+// empty slot, the coding never yields 0) with a parallel array of set ids;
 // set id s names a set of languages, sets()[s] its bit mask over languages()
 // (bit i = languages()[i]). Set id 0 is the empty set, the answer for an
 // absent code. Detect counts hits per set id and spreads them over the
 // languages once at the end.
+//
+// A lookup reads a code's home slot and the slot after it and picks the id
+// without a branch: whether a code of the text is in a profile is close to a
+// coin toss, and a branch on it would be mispredicted half the time. Codes
+// that were pushed two or more slots past their home are rare; their home
+// slot's id carries kFar, and only then does a lookup probe on.
 class ProfileTable {
  public:
   ProfileTable();
@@ -43,6 +50,10 @@ class ProfileTable {
   // The number of codes held.
   std::size_t size() const { return size_; }
 
+  // Marks, in the id of a home slot, that a code with that home lies two or
+  // more slots past it.
+  static constexpr std::uint16_t kFar = 0x8000;
+
   // The lookup arrays, copied out so that a scoring loop can hold them in
   // registers. Valid while the table lives.
   struct View {
@@ -52,9 +63,19 @@ class ProfileTable {
 
     // The set id of `code`, 0 when no profile holds it.
     std::uint16_t Find(std::uint64_t code) const {
-      for (std::size_t i = Hash(code) & mask;; i = (i + 1) & mask) {
+      std::size_t i = Hash(code) & mask;
+      std::uint16_t id0 = ids[i];
+      std::uint16_t found = static_cast<std::uint16_t>((keys[i] == code ? id0 : 0) |
+                                                       (keys[i + 1] == code ? ids[i + 1] : 0));
+      if (id0 & kFar) [[unlikely]] {
+        return FindFar(code, i);
+      }
+      return static_cast<std::uint16_t>(found & ~kFar);
+    }
+    std::uint16_t FindFar(std::uint64_t code, std::size_t i) const {
+      for (;; ++i) {
         std::uint64_t k = keys[i];
-        if (k == code) return ids[i];
+        if (k == code) return static_cast<std::uint16_t>(ids[i] & ~kFar);
         if (k == 0) return 0;
       }
     }
@@ -71,14 +92,15 @@ class ProfileTable {
  private:
   friend std::string LoadProfiles(std::span<const res::Blob>, std::span<const std::string_view>,
                                   ProfileTable&);
-  explicit ProfileTable(std::size_t codes);
-  void Insert(std::uint64_t code, std::size_t language);
+  explicit ProfileTable(std::size_t slots);
+  // False when the probe would run past the tail.
+  [[nodiscard]] bool Insert(std::uint64_t code, std::size_t language);
 
   std::vector<std::string> languages_;
   std::vector<std::uint32_t> sets_{0};
   std::unique_ptr<std::uint64_t[]> keys_;
   std::unique_ptr<std::uint16_t[]> ids_;
-  std::size_t mask_ = 0;
+  std::size_t mask_ = 0;  // home slots - 1; the arrays hold kTail more
   std::size_t size_ = 0;
 };
 
