@@ -15,7 +15,7 @@ constexpr std::size_t kMaxLanguages = 32;
 // Slots for n codes: a load of at most 1/4, so that nearly every code lies in
 // its home slot or the one after, where a lookup finds it without a branch.
 // The shipped profiles (9635 distinct codes) take 64K slots of 10 bytes,
-// 640 KiB; 98 of their codes lie further out. Measured on Detect, a table of
+// 640 KiB; 93 of their codes lie further out. Measured on Detect, a table of
 // 32K slots (more codes further out) and one of 128K slots (more cache
 // misses) were both slower.
 std::size_t SlotsFor(std::size_t n) {
@@ -41,7 +41,9 @@ ProfileTable::ProfileTable() : ProfileTable(SlotsFor(0)) {}
 ProfileTable::ProfileTable(std::size_t slots) {
   keys_ = std::make_unique<std::uint64_t[]>(slots + kTail);  // value-initialised: empty
   ids_ = std::make_unique<std::uint16_t[]>(slots + kTail);
-  mask_ = slots - 1;
+  slots_ = slots;
+  shift_ = 64;
+  for (std::size_t n = slots; n > 1; n /= 2) --shift_;
 }
 
 std::string ProfileTable::Languages(std::uint64_t code) const {
@@ -58,11 +60,11 @@ std::string ProfileTable::Languages(std::uint64_t code) const {
 
 bool ProfileTable::Insert(std::uint64_t code, std::size_t language) {
   if (code == 0) return true;  // never produced by the coding, so never matched
-  std::size_t home = Hash(code) & mask_;
+  std::size_t home = Hash(code, shift_);
   std::size_t i = home;
   while (keys_[i] != 0 && keys_[i] != code) {
     // The last slot stays empty, so that every probe ends within the arrays.
-    if (++i == mask_ + kTail) return false;
+    if (++i == slots_ + kTail - 1) return false;
   }
   if (keys_[i] == 0) {
     keys_[i] = code;

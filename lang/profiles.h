@@ -38,9 +38,11 @@ class ProfileTable {
  public:
   ProfileTable();
 
-  // Spreads codes over the slots (Fibonacci hashing); masked to the table.
-  static std::size_t Hash(std::uint64_t code) {
-    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> 40);
+  // The home slot of `code` in a table of 2^(64 - shift) slots: the top bits
+  // of a product with an odd constant (Fibonacci hashing). The product is a
+  // bijection on 64 bits, so a larger table always parts any two codes.
+  static std::size_t Hash(std::uint64_t code, unsigned shift) {
+    return static_cast<std::size_t>((code * 0x9E3779B97F4A7C15ull) >> shift);
   }
 
   // Languages in load order (ascending file name order).
@@ -51,7 +53,8 @@ class ProfileTable {
   std::size_t size() const { return size_; }
 
   // Marks, in the id of a home slot, that a code with that home lies two or
-  // more slots past it.
+  // more slots past it. Set ids stay below it: there are at most as many sets
+  // as codes, and at most 32 profiles of 1000 codes.
   static constexpr std::uint16_t kFar = 0x8000;
 
   // The lookup arrays, copied out so that a scoring loop can hold them in
@@ -59,11 +62,11 @@ class ProfileTable {
   struct View {
     const std::uint64_t* keys;
     const std::uint16_t* ids;
-    std::size_t mask;
+    unsigned shift;
 
     // The set id of `code`, 0 when no profile holds it.
     std::uint16_t Find(std::uint64_t code) const {
-      std::size_t i = Hash(code) & mask;
+      std::size_t i = Hash(code, shift);
       std::uint16_t id0 = ids[i];
       std::uint16_t found = static_cast<std::uint16_t>((keys[i] == code ? id0 : 0) |
                                                        (keys[i + 1] == code ? ids[i + 1] : 0));
@@ -80,7 +83,7 @@ class ProfileTable {
       }
     }
   };
-  View view() const { return View{keys_.get(), ids_.get(), mask_}; }
+  View view() const { return View{keys_.get(), ids_.get(), shift_}; }
 
   // The set id of `code`, 0 when no profile holds it.
   std::uint16_t Find(std::uint64_t code) const { return view().Find(code); }
@@ -100,7 +103,8 @@ class ProfileTable {
   std::vector<std::uint32_t> sets_{0};
   std::unique_ptr<std::uint64_t[]> keys_;
   std::unique_ptr<std::uint16_t[]> ids_;
-  std::size_t mask_ = 0;  // home slots - 1; the arrays hold kTail more
+  std::size_t slots_ = 0;  // home slots, a power of two; the arrays hold kTail more
+  unsigned shift_ = 64;    // 64 - log2(slots_)
   std::size_t size_ = 0;
 };
 
