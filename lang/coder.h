@@ -90,6 +90,13 @@ inline std::size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, 
 
 // Runs the coding over chunks of bytes and hands every code occurrence to
 // sink(code). Han characters reach the sink as their one-position code.
+//
+// Feed keeps the window and a copy of the sink in locals for the length of a
+// chunk and stores them back at its end: a sink writes through pointers, and
+// with the window in members the compiler would have to store and reload it
+// around every code. A sink is therefore a small copyable value (pointers, not
+// references), and the caller's sink object holds the sink's state between
+// calls.
 template <class Sink>
 class Coder {
  public:
@@ -99,60 +106,78 @@ class Coder {
   // left unread and the pointer to it returned, so the caller can carry those
   // bytes over to the next chunk; when `last` is true every byte is consumed.
   const unsigned char* Feed(const unsigned char* p, const unsigned char* end, bool last) {
+    Window w = window_;
+    Sink sink = sink_;
+    const std::uint32_t* bmp = bmp_;
     while (p < end) {
       unsigned b = *p;
+      std::uint32_t info;
       if (b < 0x80) {
-        Char(bmp_[b]);
+        info = bmp[b];
         ++p;
-        continue;
+      } else if (b >= 0xC2 && b < 0xE0 && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
+        // Two-byte sequences (Latin accents, Greek, Cyrillic, Armenian,
+        // Arabic) skip the general decoder.
+        info = bmp[((b & 0x1F) << 6) | (p[1] & 0x3Fu)];
+        p += 2;
+      } else {
+        char32_t r;
+        std::size_t len = DecodeUtf8(p, end, r);
+        if (len == 0) {
+          if (!last) break;
+          r = 0xFFFD;
+          len = 1;
+        }
+        info = r < 0x10000 ? bmp[r] : Classify(r);
+        p += len;
       }
-      char32_t r;
-      std::size_t len = DecodeUtf8(p, end, r);
-      if (len == 0) {
-        if (!last) return p;
-        r = 0xFFFD;
-        len = 1;
-      }
-      Char(r < 0x10000 ? bmp_[r] : Classify(r));
-      p += len;
+      w.Char(info, sink);
     }
+    window_ = w;
+    sink_ = sink;
     return p;
   }
 
   // Ends the text: a final word gets its closing gap.
   void Finish() {
-    if (!gap_) Add(kGap);
+    Sink sink = sink_;
+    if (!window_.gap) window_.Add(kGap, sink);
+    sink_ = sink;
   }
 
  private:
-  void Add(std::uint64_t c) {
-    std::uint64_t code = (g3_ << 16) | c;
-    g3_ = (g2_ << 16) | c;
-    g2_ = (g1_ << 16) | c;
-    g1_ = c;
-    sink_(code);
-  }
-  void Char(std::uint32_t info) {
-    if (info & kLetter) {
-      std::uint64_t c = info & kValueMask;
-      if (info & kHan) {
-        sink_(c);
-        if (!gap_) Add(kGap);
-        gap_ = true;
-      } else {
-        Add(c);
-        gap_ = false;
-      }
-    } else if (!gap_) {
-      Add(kGap);
-      gap_ = true;
+  struct Window {
+    std::uint64_t g1 = kGap, g2 = 0, g3 = 0;
+    bool gap = true;
+
+    void Add(std::uint64_t c, Sink& sink) {
+      std::uint64_t code = (g3 << 16) | c;
+      g3 = (g2 << 16) | c;
+      g2 = (g1 << 16) | c;
+      g1 = c;
+      sink(code);
     }
-  }
+    void Char(std::uint32_t info, Sink& sink) {
+      if (info & kLetter) {
+        std::uint64_t c = info & kValueMask;
+        if (info & kHan) {
+          sink(c);
+          if (!gap) Add(kGap, sink);
+          gap = true;
+        } else {
+          Add(c, sink);
+          gap = false;
+        }
+      } else if (!gap) {
+        Add(kGap, sink);
+        gap = true;
+      }
+    }
+  };
 
   Sink& sink_;
   const std::uint32_t* bmp_;
-  std::uint64_t g1_ = kGap, g2_ = 0, g3_ = 0;
-  bool gap_ = true;
+  Window window_;
 };
 
 // Codes a whole string.

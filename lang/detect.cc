@@ -1,10 +1,12 @@
 #include "lang/detect.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lang/code_map.h"
@@ -21,13 +23,20 @@ namespace {
 // Counts, per language set, the code occurrences a profile holds. Looking
 // every occurrence up gives the same scores as counting the codes first and
 // weighing each distinct code by its count, without building a code map.
+//
+// Most of Detect's time goes to these lookups, so the sink is a value of raw
+// pointers the coder keeps in registers, and a lookup takes no branch on
+// whether the code is found (profiles.h).
 struct ScoreSink {
-  const ProfileTable& profiles;
-  std::vector<std::uint64_t>& hits;  // by set id
-  void operator()(std::uint64_t code) { ++hits[profiles.Find(code)]; }
+  ProfileTable::View table;
+  std::uint64_t* hits;  // by set id
+  void operator()(std::uint64_t code) { ++hits[table.Find(code)]; }
 };
 
-std::string Winner(const ProfileTable& profiles, const std::vector<std::uint64_t>& hits) {
+// The ranked languages with their scores, from the hits per set.
+std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
+                                                        const std::vector<std::uint64_t>& hits,
+                                                        bool with_scores) {
   const auto& languages = profiles.languages();
   std::array<std::uint64_t, 32> scores{};
   for (std::size_t set = 1; set < hits.size(); ++set) {
@@ -39,16 +48,30 @@ std::string Winner(const ProfileTable& profiles, const std::vector<std::uint64_t
   }
   Counter counter;
   for (std::size_t i = 0; i < languages.size(); ++i) counter.Inc(languages[i], scores[i]);
-  std::vector<std::string> ranked = counter.Slice(1, true);
-  return ranked.empty() ? "??" : ranked.front();
+  std::vector<std::pair<std::string, std::uint64_t>> ranked;
+  for (std::string& language : counter.Slice(1, true)) {
+    std::uint64_t score = 0;
+    if (with_scores) {
+      auto it = std::find(languages.begin(), languages.end(), language);
+      score = scores[static_cast<std::size_t>(it - languages.begin())];
+    }
+    ranked.emplace_back(std::move(language), score);
+    if (!with_scores) break;  // Detect needs the winner only
+  }
+  return ranked;
 }
 
 template <class Code>
-std::string DetectWith(const ProfileTable& profiles, Code&& code) {
+std::vector<std::uint64_t> Hits(const ProfileTable& profiles, Code&& code) {
   std::vector<std::uint64_t> hits(profiles.sets().size());
-  ScoreSink sink{profiles, hits};
+  ScoreSink sink{profiles.view(), hits.data()};
   code(sink);
-  return Winner(profiles, hits);
+  return hits;
+}
+
+std::string Winner(const ProfileTable& profiles, const std::vector<std::uint64_t>& hits) {
+  auto ranked = Rank(profiles, hits, false);
+  return ranked.empty() ? "??" : std::move(ranked.front().first);
 }
 
 // Below this many bytes in all, a thread costs more than the coding it saves.
@@ -98,16 +121,25 @@ void RunBoth(A&& code_a, B&& code_b) {
 }  // namespace
 
 std::string Detect(std::string_view text, const ProfileTable& profiles) {
-  return DetectWith(profiles, [text](ScoreSink& sink) {
-    internal::CodeText(text.data(), text.size(), sink);
-  });
+  return Winner(profiles, Hits(profiles, [text](ScoreSink& sink) {
+                  internal::CodeText(text.data(), text.size(), sink);
+                }));
 }
 
 std::string Detect(std::string_view text) { return Detect(text, BuiltInProfiles()); }
 
 std::string Detect(ByteSource& text) {
-  return DetectWith(BuiltInProfiles(),
-                    [&text](ScoreSink& sink) { internal::CodeSource(text, sink); });
+  const ProfileTable& profiles = BuiltInProfiles();
+  return Winner(profiles,
+                Hits(profiles, [&text](ScoreSink& sink) { internal::CodeSource(text, sink); }));
+}
+
+std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
+                                                          const ProfileTable& profiles) {
+  return Rank(profiles,
+              Hits(profiles,
+                   [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); }),
+              true);
 }
 
 double Compare(ByteSource& a, ByteSource& b) {

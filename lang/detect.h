@@ -1,8 +1,11 @@
 #ifndef LEXORA_LANG_DETECT_H_
 #define LEXORA_LANG_DETECT_H_
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lang/byte_source.h"
 #include "lang/profiles.h"
@@ -20,6 +23,13 @@ std::string Detect(std::string_view text);
 
 // The same against another profile table (for tests and tools).
 std::string Detect(std::string_view text, const ProfileTable& profiles);
+
+// The ranking Detect picks from: every language with a nonzero score, with
+// its score (the number of code occurrences of the text that its profile
+// holds), best first, equal scores by language code. Detect gives the first
+// language of this list, "??" when it is empty. For tests and tools.
+std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
+                                                          const ProfileTable& profiles);
 
 // The similarity of two texts from 0 to 1: the share of codes common to both
 // among all distinct codes of the two (intersection over union); how often a

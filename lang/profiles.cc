@@ -12,14 +12,21 @@ namespace {
 
 constexpr std::size_t kMaxLanguages = 32;
 
-// Slots for n codes: a load of at most 5/8, so that the many lookups of absent
-// codes stop after a probe or two. The shipped profiles (under 10,000 distinct
-// codes) take 16K slots of 10 bytes, which stay within the second-level cache.
+// Slots for n codes: a load of at most 1/4, so that nearly every code lies in
+// its home slot or the one after, where a lookup finds it without a branch.
+// The shipped profiles (9635 distinct codes) take 64K slots of 10 bytes,
+// 640 KiB; 93 of their codes lie further out. Measured on Detect, a table of
+// 32K slots (more codes further out) and one of 128K slots (more cache
+// misses) were both slower.
 std::size_t SlotsFor(std::size_t n) {
   std::size_t slots = 16;
-  while (slots * 5 < n * 8) slots *= 2;
+  while (slots < n * 4) slots *= 2;
   return slots;
 }
+
+// Spare slots after the last home slot, into which probes run on; a table
+// whose probes would run further is built again with twice the slots.
+constexpr std::size_t kTail = 64;
 
 std::uint64_t ReadBigEndian(const unsigned char* p) {
   std::uint64_t v = 0;
@@ -29,13 +36,14 @@ std::uint64_t ReadBigEndian(const unsigned char* p) {
 
 }  // namespace
 
-ProfileTable::ProfileTable() : ProfileTable(0) {}
+ProfileTable::ProfileTable() : ProfileTable(SlotsFor(0)) {}
 
-ProfileTable::ProfileTable(std::size_t codes) {
-  std::size_t slots = SlotsFor(codes);
-  keys_ = std::make_unique<std::uint64_t[]>(slots);
-  ids_ = std::make_unique<std::uint16_t[]>(slots);
-  mask_ = slots - 1;
+ProfileTable::ProfileTable(std::size_t slots) {
+  keys_ = std::make_unique<std::uint64_t[]>(slots + kTail);  // value-initialised: empty
+  ids_ = std::make_unique<std::uint16_t[]>(slots + kTail);
+  slots_ = slots;
+  shift_ = 64;
+  for (std::size_t n = slots; n > 1; n /= 2) --shift_;
 }
 
 std::string ProfileTable::Languages(std::uint64_t code) const {
@@ -50,18 +58,25 @@ std::string ProfileTable::Languages(std::uint64_t code) const {
   return out;
 }
 
-void ProfileTable::Insert(std::uint64_t code, std::size_t language) {
-  if (code == 0) return;  // never produced by the coding, so never matched
-  std::size_t i = Hash(code) & mask_;
-  while (keys_[i] != 0 && keys_[i] != code) i = (i + 1) & mask_;
+bool ProfileTable::Insert(std::uint64_t code, std::size_t language) {
+  if (code == 0) return true;  // never produced by the coding, so never matched
+  std::size_t home = Hash(code, shift_);
+  std::size_t i = home;
+  while (keys_[i] != 0 && keys_[i] != code) {
+    // The last slot stays empty, so that every probe ends within the arrays.
+    if (++i == slots_ + kTail - 1) return false;
+  }
   if (keys_[i] == 0) {
     keys_[i] = code;
     ++size_;
+    if (i - home >= 2) ids_[home] |= kFar;
   }
-  std::uint32_t set = sets_[ids_[i]] | (1u << language);
+  std::uint16_t far = ids_[i] & kFar;
+  std::uint32_t set = sets_[ids_[i] & ~kFar] | (1u << language);
   auto it = std::find(sets_.begin(), sets_.end(), set);
   if (it == sets_.end()) it = sets_.insert(sets_.end(), set);
-  ids_[i] = static_cast<std::uint16_t>(it - sets_.begin());
+  ids_[i] = static_cast<std::uint16_t>(static_cast<std::size_t>(it - sets_.begin()) | far);
+  return true;
 }
 
 std::string LoadProfiles(std::span<const res::Blob> files,
@@ -79,8 +94,8 @@ std::string LoadProfiles(std::span<const res::Blob> files,
   std::vector<std::uint64_t> codes;
   for (const res::Blob* f : sorted) {
     if (f->bytes.size() < kProfileCodes * 8) {
-      return "decode file " + std::string(f->key) + " error: " +
-             (f->bytes.empty() ? "EOF" : "unexpected EOF");
+      return "decode file " + std::string(f->key) +
+             " error: " + (f->bytes.empty() ? "EOF" : "unexpected EOF");
     }
     for (std::size_t i = 0; i < kProfileCodes; ++i) {
       codes.push_back(ReadBigEndian(f->bytes.data() + i * 8));
@@ -88,16 +103,19 @@ std::string LoadProfiles(std::span<const res::Blob> files,
   }
   std::vector<std::uint64_t> distinct = codes;
   std::sort(distinct.begin(), distinct.end());
-  std::size_t n = static_cast<std::size_t>(
-      std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-  table = ProfileTable(n);
-  for (std::size_t language = 0; language < sorted.size(); ++language) {
-    table.languages_.push_back(std::string(sorted[language]->key.substr(0, 2)));
-    for (std::size_t i = 0; i < kProfileCodes; ++i) {
-      table.Insert(codes[language * kProfileCodes + i], language);
+  std::size_t n =
+      static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+  for (std::size_t slots = SlotsFor(n);; slots *= 2) {
+    table = ProfileTable(slots);
+    bool fits = true;
+    for (std::size_t language = 0; language < sorted.size() && fits; ++language) {
+      table.languages_.push_back(std::string(sorted[language]->key.substr(0, 2)));
+      for (std::size_t i = 0; i < kProfileCodes && fits; ++i) {
+        fits = table.Insert(codes[language * kProfileCodes + i], language);
+      }
     }
+    if (fits) return "";
   }
-  return "";
 }
 
 const ProfileTable& BuiltInProfiles() {

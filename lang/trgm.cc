@@ -37,8 +37,8 @@ const std::uint32_t* BmpTable() {
 namespace {
 
 struct MapSink {
-  CodeMap& codes;
-  void operator()(std::uint64_t code) { codes.Add(code); }
+  CodeMap* codes;
+  void operator()(std::uint64_t code) { codes->Add(code); }
 };
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -63,12 +63,12 @@ void AppendUtf8(std::string& out, char32_t c) {
 }  // namespace
 
 void TrgmMap(ByteSource& text, CodeMap& codes) {
-  MapSink sink{codes};
+  MapSink sink{&codes};
   internal::CodeSource(text, sink);
 }
 
 void TrgmMap(std::string_view text, CodeMap& codes) {
-  MapSink sink{codes};
+  MapSink sink{&codes};
   internal::CodeText(text.data(), text.size(), sink);
 }
 
