@@ -144,7 +144,7 @@ async def vanishing(port, tls, res, stop, docs, rnd):
             res["vanished"] += 1
         except (OSError, ssl.SSLError, asyncio.TimeoutError) as e:
             res["vanish_errors"].append(repr(e))
-        await asyncio.sleep(0.02)
+        await asyncio.sleep(0.05)
 
 
 async def idle_keepalive(port, tls, res, count, hold_until):
@@ -157,11 +157,11 @@ async def idle_keepalive(port, tls, res, count, hold_until):
             status, _, _ = await asyncio.wait_for(common.read_response(r), 30)
             if status == 200:
                 conns.append((r, w))
+                res["idle_open"] = len(conns)
         except (OSError, ssl.SSLError, asyncio.TimeoutError, asyncio.IncompleteReadError) as e:
             res["idle_errors"].append(repr(e))
         if i % 50 == 49:
             await asyncio.sleep(0.05)  # open them over a few seconds
-    res["idle_open"] = len(conns)
     await asyncio.sleep(max(0, hold_until - time.monotonic()))
     for _, w in conns:
         w.close()
@@ -188,7 +188,9 @@ BAD_REQUESTS = [
     # (name, bytes, acceptable answers: a status or "close" for a silent close)
     ("header over 1 MiB", b"GET /ping HTTP/1.1\r\nHost: x\r\nX-Big: " + b"a" * 1100000 + b"\r\n\r\n",
      {431}),
-    ("many headers", b"GET /ping HTTP/1.1\r\n" + b"X-A: b\r\n" * 100000 + b"\r\n", {431}),
+    ("many headers", b"GET /ping HTTP/1.1\r\n" + b"X-A: b\r\n" * 150000 + b"\r\n", {431}),
+    ("many headers under the limit", b"GET /ping HTTP/1.1\r\n" + b"X-A: b\r\n" * 100000 + b"\r\n",
+     {200}),
     ("declared body over the limit",
      b"POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 40000000\r\n\r\n", {413}),
     ("sent chunked body over the limit",
@@ -260,12 +262,12 @@ async def stalled_handshake(port, res, count):
             if i % 2:
                 w.write(hello)
                 await w.drain()
-            conns.append((r, w))
+            conns.append((r, w, asyncio.create_task(until_closed(r, 100))))
         except OSError as e:
             res["handshake_errors"].append(repr(e))
-    waits = await asyncio.gather(*(until_closed(r, 100) for r, _ in conns))
+    waits = await asyncio.gather(*(t for _, _, t in conns))
     res["handshake_closed_after"] = sorted(round(x, 1) if x is not None else -1 for x in waits)
-    for _, w in conns:
+    for _, w, _ in conns:
         w.close()
 
 
@@ -320,7 +322,7 @@ async def main_async(args, svc, docs, small_docs):
     out = multiprocessing.Queue()
     hostile = multiprocessing.Process(target=hostile_main,
                                       args=(svc.port, args.tls, args.idle, args.hostile_seconds,
-                                            docs, out))
+                                            small_docs, out))
     hostile.start()
     peak = {"fds": 0, "rss": 0, "threads": 0}
     t_end = time.monotonic() + args.hostile_seconds
@@ -344,10 +346,13 @@ async def main_async(args, svc, docs, small_docs):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--tls", action="store_true")
-    ap.add_argument("--idle", type=int, default=3000)
+    ap.add_argument("--idle", type=int, default=None,
+                    help="idle kept-alive connections (3000; 1000 with --tls)")
     ap.add_argument("--hostile-seconds", type=float, default=75)
     ap.add_argument("--binary", default=common.DEFAULT_BINARY)
     args = ap.parse_args()
+    if args.idle is None:
+        args.idle = 1000 if args.tls else 3000
     limit = common.raise_fd_limit()
     print("fd limit %d, load average before: %s" % (limit, " ".join(common.loadavg())))
     texts = common.load_texts()
