@@ -137,6 +137,8 @@ def read_log_lines(log_dir):
     for path in sorted(glob.glob(os.path.join(log_dir, "*.log"))):
         with open(path, "rb") as f:
             data = f.read()
+        if not data:
+            continue  # a file opened at a period turn, nothing in it yet
         for raw in data.split(b"\n")[:-1] if data.endswith(b"\n") else data.split(b"\n"):
             try:
                 rec = json.loads(raw)
