@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -29,6 +30,9 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
     return 0;
   }
   if (opt.d) Fork(argv);
+  // Standard error may be a pipe whose reader has gone: its log lines then
+  // fail with EPIPE instead of ending the service. (Sockets never raise it.)
+  std::signal(SIGPIPE, SIG_IGN);
 
   std::shared_ptr<log::GenericLogger> logger;
   const api::Status built = log::New(

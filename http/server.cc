@@ -72,6 +72,24 @@ BeastResponse PlainError(bhttp::status status) {
   return res;
 }
 
+// TLS 1.2 and 1.3 only; in 1.2 only forward-secret AEAD suites (ECDHE with
+// AES-GCM or ChaCha20-Poly1305), the server's order first; no compression,
+// no renegotiation.
+bool ConfigureTls(SSL_CTX* ctx) {
+  constexpr const char* kCiphers12 =
+      "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+      "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+      "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+  constexpr const char* kSuites13 =
+      "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+  SSL_CTX_set_options(ctx, SSL_OP_ALL | SSL_OP_NO_SSLv2 | SSL_OP_NO_SSLv3 | SSL_OP_NO_TLSv1 |
+                               SSL_OP_NO_TLSv1_1 | SSL_OP_NO_COMPRESSION |
+                               SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  return SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) == 1 &&
+         SSL_CTX_set_cipher_list(ctx, kCiphers12) == 1 &&
+         SSL_CTX_set_ciphersuites(ctx, kSuites13) == 1;
+}
+
 }  // namespace
 
 // One connection; its operations run on its strand.
@@ -165,8 +183,9 @@ api::Status Server::Impl::Listen() {
   }
   if (!owner.cert_.empty() && !owner.key_.empty()) {
     tls.emplace(ssl::context::tls_server);
-    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                     ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+    if (!ConfigureTls(tls->native_handle())) {
+      return api::Status::Error("tls configuration refused by the TLS library");
+    }
     tls->use_certificate_chain_file(owner.cert_, ec);
     if (ec) return api::Status::Error("open " + owner.cert_ + ": " + ec.message());
     tls->use_private_key_file(owner.key_, ssl::context::pem, ec);

@@ -10,6 +10,9 @@
 // never hold up the I/O threads. The route table is filled before Start and
 // read without locks afterwards.
 //
+// TLS: 1.2 and 1.3 only, forward-secret AEAD suites, no compression, no
+// renegotiation.
+//
 // Limits: the whole request (headers and body) must arrive within 60 s, a
 // kept-alive connection may stay idle 60 s, writing one answer may take 60 s;
 // headers up to 1 MiB (431 beyond), bodies up to kMaxBodyBytes (413 with the

@@ -1,6 +1,7 @@
 #include "log/generic_logger.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +23,32 @@ struct GenericLogger::File {
 
 namespace {
 
-void WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+// Writes all of `data`; the number of bytes written (less on an error, which
+// is otherwise ignored).
+std::size_t WriteAll(int fd, std::string_view data) {
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // errors of writing are ignored
-    data.remove_prefix(static_cast<std::size_t>(n));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Appends one whole line to a log file or nothing: when the disk fills up in
+// the middle of a line, the part written is cut off again, so that the line
+// after it, once there is room, does not run on from a broken one. Only the
+// writer thread appends to the file, so its end is the end of that part.
+void AppendLine(int fd, std::string_view line) {
+  const std::size_t done = WriteAll(fd, line);
+  if (done == 0 || done == line.size()) return;
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  if (end >= static_cast<off_t>(done)) {
+    if (::ftruncate(fd, end - static_cast<off_t>(done)) != 0) {
+      // Cannot cut: end the broken line so that the next one stands alone.
+      WriteAll(fd, "\n");
+    }
   }
 }
 
@@ -247,7 +268,7 @@ void GenericLogger::WriteOne(const Message& m, std::chrono::system_clock::time_p
       .String(m.text)
       .EndObject();
   line.push_back('\n');
-  if (std::shared_ptr<File> file = GetFile(now)) WriteAll(file->fd, line);
+  if (std::shared_ptr<File> file = GetFile(now)) AppendLine(file->fd, line);
   for (const Writer& writer : writers_) writer(line);
 }
 
@@ -270,7 +291,15 @@ std::shared_ptr<GenericLogger::File> GenericLogger::GetFile(
   std::lock_guard lock(file_mu_);
   if (name_.empty() || dir_.empty()) return nullptr;
   std::string name = FileName(t);
-  if (name == last_file_name_ && last_file_) return last_file_;
+  if (name == last_file_name_ && last_file_) {
+    // The file (or its whole directory) was removed under us: lines written
+    // to it now would be lost, so open the name again, which also brings the
+    // file back once the directory is there again.
+    struct stat st{};
+    if (::fstat(last_file_->fd, &st) != 0 || st.st_nlink > 0) return last_file_;
+  } else if (name == failed_name_ && std::chrono::floor<std::chrono::seconds>(t) == failed_at_) {
+    return nullptr;  // opening failed within this second: do not retry for every line
+  }
   last_file_.reset();  // the writer may still hold it for one line
   // The files of the 14 periods before the spared ones go. The count is
   // fixed: older files than keep_files_ + 14 periods are left alone.
@@ -280,8 +309,11 @@ std::shared_ptr<GenericLogger::File> GenericLogger::GetFile(
   const int fd = ::open(name.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0755);
   if (fd < 0) {
     last_file_name_.clear();
+    failed_name_ = std::move(name);
+    failed_at_ = std::chrono::floor<std::chrono::seconds>(t);
     return nullptr;
   }
+  failed_name_.clear();
   last_file_ = std::make_shared<File>(fd);
   last_file_name_ = std::move(name);
   return last_file_;

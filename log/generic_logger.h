@@ -123,6 +123,10 @@ class GenericLogger final : public Logger {
   std::mutex file_mu_;
   std::string last_file_name_;
   std::shared_ptr<File> last_file_;
+  // The name that could not be opened last, and when: retried at the next
+  // second, not for every line.
+  std::string failed_name_;
+  std::chrono::system_clock::time_point failed_at_;
 
   // Writer-thread scratch: the "ts" text of the last second seen.
   std::time_t ts_second_ = -1;

@@ -275,5 +275,43 @@ TEST(LoggerFilesTest, MissingDirectoryStillFeedsTheWriters) {
   EXPECT_EQ(cap.lines.size(), 2u);
 }
 
+// Blocks until the writer has handed `n` lines to the capture (bounded).
+bool WaitForLines(Capture& cap, std::size_t n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(cap.mu);
+      if (cap.lines.size() >= n) return true;
+    }
+    std::this_thread::yield();
+  }
+  return false;
+}
+
+TEST(LoggerFilesTest, ARemovedDirectoryIsWrittenAgainOnceItIsBack) {
+  TempDir dir;
+  const std::string sub = dir.path() + "/logs";
+  fs::create_directory(sub);
+  std::atomic<system_clock::time_point> now{Noon1June2025()};
+  Capture cap;
+  auto l = MustNew({WithDir(sub), WithName("lexora"), WithClock([&now] { return now.load(); }),
+                    WithTick(std::chrono::hours(1)), WithWriter(cap.writer())});
+  l->Info("one");
+  ASSERT_TRUE(WaitForLines(cap, 1));
+  fs::remove_all(sub);  // the open file goes with it
+  l->Info("two");
+  ASSERT_TRUE(WaitForLines(cap, 2));
+  fs::create_directory(sub);
+  now = now.load() + std::chrono::seconds(1);
+  l->Info("three");
+  l->Close();
+  ASSERT_EQ(cap.lines.size(), 3u);
+  const std::string file = sub + "/lexora-" + Stamp(Noon1June2025(), "%Y-%m-%d") + ".log";
+  std::ifstream in(file);
+  std::vector<std::string> msgs;
+  for (std::string line; std::getline(in, line);) msgs.push_back(nlohmann::json::parse(line)["msg"]);
+  EXPECT_EQ(msgs, std::vector<std::string>{"three"});
+}
+
 }  // namespace
 }  // namespace lexora::log
