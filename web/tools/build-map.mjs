@@ -73,9 +73,7 @@ for (const c of countries) {
 
 const svg = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 ${top} 360 ${bottom - top}">` +
   `<!-- Natural Earth 1:110m countries (public domain), via world-atlas 2.0.2 (ISC) -->` +
-  // Borders keep their width on screen however far the page zooms in.
-  `<style>path{vector-effect:non-scaling-stroke}</style>` +
-  `<g fill="#dfe6ee" stroke="#ffffff" stroke-width="0.8" stroke-linejoin="round">\n` +
+  `<g fill="#dfe6ee" stroke="#ffffff" stroke-width="0.2" stroke-linejoin="round">\n` +
   paths.join("\n") + `\n</g></svg>\n`;
 writeFileSync(new URL("../world.svg", import.meta.url), svg);
 console.log(`world.svg: ${countries.length} countries, ${svg.length} bytes`);
