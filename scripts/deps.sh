@@ -11,7 +11,14 @@ packages=(
   libcld2-dev
   # benchmark-only: the peers of the HTML parser benchmark (bench/text)
   libgumbo-dev libxml2-dev
+  # the page's end-to-end test (tests/web) drives the system's headless browser
+  chromium chromium-driver
 )
+# node and npm run the API description and page tests (tests/openapi,
+# tests/web); a node that came with the machine is kept.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  packages+=(nodejs npm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
