@@ -15,8 +15,10 @@ articles=../shared/data/topics/rt-sections/rt_sections.jsonl
 [[ -f $articles ]] || { echo "no article data at $articles" >&2; exit 1; }
 
 bash scripts/deps.sh
-dir=build-bench
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_BENCH=ON >/dev/null
+# LEXORA_BENCH_DIR names another build directory of the same tree (for
+# example build/, which the test command builds with the benchmarks).
+dir=${LEXORA_BENCH_DIR:-build-bench}
+[[ -n ${LEXORA_BENCH_DIR:-} ]] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF -DLEXORA_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" -j2 --target lexora lexora_bench_hello >/dev/null
 
 work=$(mktemp -d)
