@@ -3,8 +3,7 @@
 //   even: the rest is split at "\n" into raw tokens (any bytes, empty ones too);
 //   odd:  each further byte picks a token from a fixed vocabulary, and the
 //         result must equal that of the plain reference search.
-// Built as a libFuzzer binary with clang and LEXORA_BUILD_FUZZ=ON; the test
-// miner_state_fuzz_test runs the same function over generated inputs.
+// Build and run: bash scripts/fuzz.sh state [seconds].
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lexora::miner::State state(fixture.forms, fixture.schema);
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   if ((data[0] & 1) == 0) {
+    const std::size_t bytes = rest.size();
     while (true) {
       std::size_t end = rest.find('\n');
       state.OnToken(rest.substr(0, end));
@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       rest.remove_prefix(end + 1);
     }
     auto result = state.Finish();
-    if (result.Tags.size() > rest.size() + 64) std::abort();
+    if (result.Tags.size() > bytes + 64) std::abort();
     return 0;
   }
   lexora::miner::testing::ReferenceState reference(fixture.forms, fixture.schema);
