@@ -16,10 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "api/json_writer.h"
 #include "http/request.h"
@@ -134,10 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view content = nul == std::string_view::npos ? rest : rest.substr(nul + 1);
   lexora::api::JsonWriter w;
   w.BeginObject()
-      .Key("requestId").String("fuzz")
-      .Key("title").String(title)
-      .Key("content").String(content)
-      .Key("isHTML").Bool((control & 2) != 0)
+      .Key("requestId")
+      .String("fuzz")
+      .Key("title")
+      .String(title)
+      .Key("content")
+      .String(content)
+      .Key("isHTML")
+      .Bool((control & 2) != 0)
       .EndObject();
   const std::string body = w.Take();
   const Answer a = Post(body);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,8 +25,11 @@ using lexora::text::HtmlTokenizer;
 using lexora::text::HtmlTokenKind;
 using lexora::text::IsValidUtf8;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::abort();
+  }
 }
 
 std::string Dump(HtmlTokenizer& t) {
@@ -37,11 +41,12 @@ std::string Dump(HtmlTokenizer& t) {
       out += static_cast<char>('0' + static_cast<int>(k));
     }
     last = k;
-    Check(IsValidUtf8(t.Text()) && IsValidUtf8(t.TagName()));
+    Check(IsValidUtf8(t.Text()) && IsValidUtf8(t.TagName()),
+          "a text or tag name is not valid UTF-8");
     out += t.Text();
     out += t.TagName();
     for (const auto& a : t.Attributes()) {
-      Check(IsValidUtf8(a.name) && IsValidUtf8(a.value));
+      Check(IsValidUtf8(a.name) && IsValidUtf8(a.value), "an attribute is not valid UTF-8");
       out += '\x02';
       out += a.name;
       out += '\x03';
@@ -69,12 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return n;
       },
       {.switch_content = switching});
-  Check(Dump(whole) == Dump(pieces));
+  Check(Dump(whole) == Dump(pieces), "reads in pieces give another token stream");
 
   lexora::text::Parser parser;
   const auto results = parser.Parse(html);
-  Check(results.size() == 1);
-  Check(results[0].text.size() <= 3 * html.size());
-  Check(IsValidUtf8(results[0].text));
+  Check(results.size() == 1, "not one result");
+  Check(results[0].text.size() <= 3 * html.size(), "the text is over three bytes per input byte");
+  Check(IsValidUtf8(results[0].text), "the text is not valid UTF-8");
   return 0;
 }

@@ -37,11 +37,16 @@ void Check(bool ok, const char* what) {
 std::string Encode(const AnalyseRequest& r) {
   JsonWriter w;
   w.BeginObject()
-      .Key("requestId").String(r.RequestID)
-      .Key("sourceURL").String(r.SourceURL)
-      .Key("title").String(r.Title)
-      .Key("content").String(r.Content)
-      .Key("isHTML").Bool(r.IsHTML)
+      .Key("requestId")
+      .String(r.RequestID)
+      .Key("sourceURL")
+      .String(r.SourceURL)
+      .Key("title")
+      .String(r.Title)
+      .Key("content")
+      .String(r.Content)
+      .Key("isHTML")
+      .Bool(r.IsHTML)
       .EndObject();
   return w.Take();
 }
@@ -49,10 +54,14 @@ std::string Encode(const AnalyseRequest& r) {
 std::string Encode(const CompareRequest& r) {
   JsonWriter w;
   w.BeginObject()
-      .Key("requestId").String(r.RequestID)
-      .Key("text1").String(r.Text1)
-      .Key("text2").String(r.Text2)
-      .Key("isHTML").Bool(r.IsHTML)
+      .Key("requestId")
+      .String(r.RequestID)
+      .Key("text1")
+      .String(r.Text1)
+      .Key("text2")
+      .String(r.Text2)
+      .Key("isHTML")
+      .Bool(r.IsHTML)
       .EndObject();
   return w.Take();
 }
@@ -95,9 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CompareRequest compare;
   const auto compareStatus = Decode(body, &compare);
   if (compareStatus.ok()) {
-    Check(IsValidUtf8(compare.RequestID) && IsValidUtf8(compare.Text1) &&
-              IsValidUtf8(compare.Text2),
-          "compare: a field is not valid UTF-8");
+    Check(
+        IsValidUtf8(compare.RequestID) && IsValidUtf8(compare.Text1) && IsValidUtf8(compare.Text2),
+        "compare: a field is not valid UTF-8");
     CompareRequest again;
     Check(Decode(Encode(compare), &again).ok() && Same(compare, again),
           "compare: written and read again, the record changed");

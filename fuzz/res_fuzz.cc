@@ -146,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const res::Prepared whole = res::PrepareData(Bytes(text));
-  const res::Prepared cut = res::PrepareData(Bytes(text.substr(0, text.size() * (control >> 1) / 128)));
+  const res::Prepared cut =
+      res::PrepareData(Bytes(text.substr(0, text.size() * (control >> 1) / 128)));
   if (!whole.error) {
     Check(cut.error || whole.text.starts_with(cut.text), "a cut stream gives other text");
   } else {

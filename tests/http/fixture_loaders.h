@@ -41,8 +41,7 @@ inline api::Status LoadModel(const ModelTexts& t, classify::Model& out) {
       {.categories = categories, .documents = documents, .phrases = phrases, .meta = meta}, out));
 }
 
-inline api::Status LoadStop(std::string_view first, std::string_view second,
-                            word::WordSet& out) {
+inline api::Status LoadStop(std::string_view first, std::string_view second, word::WordSet& out) {
   return FromCode(word::stop::Load(Gzip(first), Gzip(second), out));
 }
 
@@ -60,8 +59,7 @@ inline std::array<std::function<api::Status()>, 10> FixtureLoaders() {
       [] { return LoadStop(kStop, "", internal::ModuleTclassStop()); },
       [] { return FromCode(word::sequence::Load(Gzip(kSequence), internal::ModuleSequence())); },
       [] {
-        return FromCode(
-            word::sequence::Load(Gzip(kSequence), internal::ModuleTclassSequence()));
+        return FromCode(word::sequence::Load(Gzip(kSequence), internal::ModuleTclassSequence()));
       },
       [] { return FromCode(word::forms::Load(Gzip(kForms), internal::ModuleForms())); },
       [] {
