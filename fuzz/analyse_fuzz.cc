@@ -12,6 +12,7 @@
 // minute with minutes below 60, weights between 0 and 1, lists of strings.
 // Build and run: bash scripts/fuzz.sh analyse [seconds].
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,8 @@ bool IsWeight(const Json& v) {
 void CheckAnswer(const Answer& a) {
   Check(a.status == 200 || a.status == 400, "status is neither 200 nor 400");
   Check(lexora::text::IsValidUtf8(a.body), "the answer is not valid UTF-8");
-  const Json j = Json::parse(a.body, nullptr, /*allow_exceptions=*/false);
+  // Not const: a missing key then reads as null instead of asserting.
+  Json j = Json::parse(a.body, nullptr, /*allow_exceptions=*/false);
   Check(j.is_object(), "the answer is no JSON object");
   Check(j.contains("success") && j["success"] == (a.status == 200), "success does not match");
   Check(j.contains("version") && j["version"].is_string(), "no version");
@@ -95,27 +97,29 @@ void CheckAnswer(const Answer& a) {
     return;
   }
   Check(j.contains("data") && j["data"].is_object(), "no data");
-  const Json& d = j["data"];
+  Json& d = j["data"];
   Check(d["tokens"].is_number_integer() && d["tokens"].get<std::int64_t>() >= 0, "tokens");
-  const Json& rt = d["readingTime"];
+  Json& rt = d["readingTime"];
   Check(rt["hours"].is_number_integer() && rt["minutes"].is_number_integer(), "reading time");
   const std::int64_t hours = rt["hours"].get<std::int64_t>();
   const std::int64_t minutes = rt["minutes"].get<std::int64_t>();
   Check(hours >= 0 && minutes >= 0 && minutes < 60 && hours * 60 + minutes >= 1,
         "reading time out of range");
-  Check(hours * 60 + minutes <= d["tokens"].get<std::int64_t>() / 120 + 1,
+  // At most one word per token, the three separators included.
+  const std::int64_t tokens = d["tokens"].get<std::int64_t>();
+  Check(hours * 60 + minutes <= std::max<std::int64_t>(1, (tokens + 3 + 119) / 120),
         "reading time longer than the words allow");
   Check(d["slang"].is_boolean() && d["language"].is_string(), "slang or language");
   Check(IsWeight(d["sign"]), "sign out of range");
   Check(d["categories"].is_array(), "categories");
-  for (const Json& c : d["categories"]) {
+  for (Json& c : d["categories"]) {
     Check(c["name"].is_string() && IsWeight(c["weight"]), "a category");
   }
   for (const char* key : {"keywords", "people", "brand", "countries"}) {
     Check(IsStringList(d[key]), "a list of strings");
   }
   Check(d["geo"].is_array(), "geo");
-  for (const Json& p : d["geo"]) Check(p["name"].is_string(), "a place");
+  for (Json& p : d["geo"]) Check(p["name"].is_string(), "a place");
 }
 
 }  // namespace
