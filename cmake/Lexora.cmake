@@ -14,6 +14,14 @@ if(LEXORA_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(lexora_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(LEXORA_BUILD_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzz programs add the
+  # libFuzzer entry at link time (fuzz/CMakeLists.txt).
+  target_compile_options(lexora_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  target_link_options(lexora_options INTERFACE -fsanitize=address,undefined)
+endif()
 if(LEXORA_TSAN)
   target_compile_options(lexora_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(lexora_options INTERFACE -fsanitize=thread)

@@ -5,12 +5,13 @@
 // the same stream whether the bytes come from memory, from a reader that
 // cuts them into small pieces, or gzip-compressed.
 //
-// Build and run: bash scripts/fuzz-tokenizer.sh [seconds]
+// Build and run: bash scripts/fuzz.sh tokenizer [seconds]
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "text/tokenizer.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -39,27 +41,6 @@ class ChunkReader final : public Reader {
   std::size_t step_;
 };
 
-bool ValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const auto* end = p + s.size();
-  while (p < end) {
-    unsigned b = *p;
-    std::size_t len = b < 0x80 ? 1 : b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
-    if (len == 0 || static_cast<std::size_t>(end - p) < len) return false;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-    if (len > 1 && (p[1] < lo || p[1] > hi)) return false;
-    for (std::size_t i = 2; i < len; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-    }
-    p += len;
-  }
-  return true;
-}
-
 void Check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
@@ -77,7 +58,7 @@ std::vector<std::string> Drain(lexora::text::NewTokenizerResult r, std::size_t i
   Tokenizer& t = *r.tokenizer;
   while (auto token = t.Token()) {
     Check(!token->empty(), "empty token");
-    Check(ValidUtf8(*token), "token is not valid UTF-8");
+    Check(lexora::text::IsValidUtf8(*token), "token is not valid UTF-8");
     out.emplace_back(*token);
   }
   Check(!t.Token().has_value(), "end of input not repeated");

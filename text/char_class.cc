@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "text/utf8.h"
+
 namespace lexora::text::internal {
 namespace {
 
@@ -46,29 +48,6 @@ CharClass Classify(char32_t cp) {
   if ((mask & (U_GC_L_MASK | U_GC_ND_MASK)) != 0 || cp == 0x5F) return kAlNum;
   if ((mask & U_GC_P_MASK) != 0 || cp == 0x2B || cp == 0x2116) return kPunct;
   return kOther;
-}
-
-int EncodeUtf8(char32_t cp, char* out) {
-  if (cp < 0x80) {
-    out[0] = static_cast<char>(cp);
-    return 1;
-  }
-  if (cp < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (cp >> 6));
-    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 2;
-  }
-  if (cp < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (cp >> 12));
-    out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (cp >> 18));
-  out[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-  return 4;
 }
 
 std::unique_ptr<CharTable> Build(bool caseSensitive) {

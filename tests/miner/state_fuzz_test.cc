@@ -1,6 +1,5 @@
-// Runs the state's fuzz target over generated inputs, so that the target is
-// built and exercised by every test run (the open-ended search needs clang:
-// configure with -DLEXORA_BUILD_FUZZ=ON and run build/tests/miner/miner_state_fuzz).
+// Runs the state's fuzz target (fuzz/state_fuzz.cc) over generated inputs;
+// the open-ended search is bash scripts/fuzz.sh state.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "text/html_tokenizer.h"
+#include "text/utf8.h"
 
 namespace lexora::text {
 namespace {
@@ -30,32 +31,13 @@ fs::path TestDir() {
   return {};
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  // Surrogates are written the generalised way (three bytes), the only way
-  // to put them into a byte stream at all.
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 // The second round of unescaping of "doubleEscaped" tests: \uHHHH.
 std::string Unescape(const std::string& s) {
   std::string out;
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '\\' && i + 5 < s.size() && s[i + 1] == 'u') {
-      AppendUtf8(out, static_cast<std::uint32_t>(std::stoul(s.substr(i + 2, 4), nullptr, 16)));
+      // Surrogates come out the generalised way (three bytes), as the tests mean them.
+      AppendUtf8(out, static_cast<char32_t>(std::stoul(s.substr(i + 2, 4), nullptr, 16)));
       i += 5;
     } else {
       out.push_back(s[i]);

@@ -1,0 +1,28 @@
+#ifndef LEXORA_TEXT_UTF8_H_
+#define LEXORA_TEXT_UTF8_H_
+
+// UTF-8 encoding and checking, shared by the text code, its tests and the
+// fuzz targets. Thread safe; no state.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lexora::text {
+
+// Writes `cp` (at most U+10FFFF) as UTF-8 into out[0..3] and returns the
+// number of bytes. Surrogates are written the generalised way (three bytes),
+// the only way to put them into a byte stream at all; callers that must emit
+// well-formed text replace them first.
+int EncodeUtf8(char32_t cp, char* out);
+
+// Appends `cp` encoded as EncodeUtf8 does.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// Whether `s` is well-formed UTF-8: no stray continuation byte, no cut
+// sequence, no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s);
+
+}  // namespace lexora::text
+
+#endif  // LEXORA_TEXT_UTF8_H_
