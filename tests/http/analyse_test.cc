@@ -101,6 +101,15 @@ TEST_F(AnalyseTest, ContentOnlyNewsText) {
   EXPECT_TRUE(IsV4Id(Body(r)["requestId"].get<std::string>()));
 }
 
+// The slang flag is for slang: plain news with the commonest words is not,
+// a text with an obscene word is.
+TEST_F(AnalyseTest, SlangFlag) {
+  const std::string plain = kNews + " Эксперты считают, что переговоры прошли успешно.";
+  EXPECT_EQ(Data(service_->Post(kAnalyse, Json{{"content", plain}}.dump()))["slang"], false);
+  const std::string rude = "Это просто пиздец, а не переговоры.";
+  EXPECT_EQ(Data(service_->Post(kAnalyse, Json{{"content", rude}}.dump()))["slang"], true);
+}
+
 TEST_F(AnalyseTest, ListsAreEmptyNotNull) {
   const std::vector<std::pair<std::string, Json>> rows = {
       {"empty object", Json::object()},

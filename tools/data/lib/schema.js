@@ -97,6 +97,9 @@ function dictionaryInfo(eachEntry, corpusForms) {
   const femaleSurnames = new Map();
   const nameForms = new Map();
   const setFlag = (lemma, bit) => lemmaFlags.set(lemma, (lemmaFlags.get(lemma) || 0) | bit);
+  // Lemmas with a reading the dictionary does not call slang: «что» has a
+  // slang variant, and a text is not slang for containing it.
+  const plainLemmas = new Set();
   eachEntry((form, normal, tag) => {
     const f = fold(form);
     let n = fold(normal);
@@ -130,6 +133,7 @@ function dictionaryInfo(eachEntry, corpusForms) {
     else if (pos === 'NPRO' || g.has('Apro')) bits = F.PRON;
     else bits = F.OTHER;
     if (g.has('Slng')) bits |= F.SLNG;
+    else if (n) plainLemmas.add(n);
     if (n) setFlag(n, bits);
     if (corpusForms.has(f)) {
       let r = readings.get(f);
@@ -139,7 +143,7 @@ function dictionaryInfo(eachEntry, corpusForms) {
       if (same) same[1] |= bits; else r.push([lemma, bits]);
     }
   });
-  return { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms };
+  return { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms, plainLemmas };
 }
 
 // While the lists are edited, LEXORA_SCHEMA_CACHE=file keeps the dictionary
@@ -151,6 +155,7 @@ function cached(make) {
     return {
       lemmaFlags: new Map(j.lemmaFlags), readings: new Map(j.readings), patronymics: new Set(j.patronymics),
       femalePatronymics: new Set(j.femalePatronymics), femaleSurnames: new Map(j.femaleSurnames), nameForms: new Map(j.nameForms),
+      plainLemmas: new Set(j.plainLemmas || []),
     };
   }
   const r = make();
@@ -158,6 +163,7 @@ function cached(make) {
     fs.writeFileSync(file, JSON.stringify({
       lemmaFlags: [...r.lemmaFlags], readings: [...r.readings], patronymics: [...r.patronymics],
       femalePatronymics: [...r.femalePatronymics], femaleSurnames: [...r.femaleSurnames], nameForms: [...r.nameForms],
+      plainLemmas: [...r.plainLemmas],
     }));
   }
   return r;
@@ -363,7 +369,7 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
   const tokenDocs = docs.map((d) => tokenize(d));
   const corpusForms = new Set();
   for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
-  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms } = cached(() => dictionaryInfo(eachEntry, corpusForms));
+  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms, plainLemmas } = cached(() => dictionaryInfo(eachEntry, corpusForms));
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
   // How often each word is written with a capital and in lower case.
@@ -661,7 +667,9 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
 
   // Slang: the dictionary's Slng lexemes and the obscene lexicon with every
   // form (forms unknown to the dictionary are matched only as written).
-  for (const [lemma, fl] of lemmaFlags) if ((fl & F.SLNG) && /^[а-я-]+$/.test(lemma)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slang'); }
+  // A lemma with a plain reading too is no slang mark (the obscene lexicon
+  // below still marks its own words).
+  for (const [lemma, fl] of lemmaFlags) if ((fl & F.SLNG) && !plainLemmas.has(lemma) && /^[а-я-]+$/.test(lemma)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slang'); }
   const bad = require('russian-bad-words');
   for (const w of new Set((bad.flatWords || []).map(norm))) {
     if (!/^[а-я-]+$/.test(w)) continue;
