@@ -76,7 +76,10 @@ bool Index::Walk(std::string_view word, FormVisitor visit, int splits) const {
     word = rest;
   }
   const std::size_t hyphen = word.find('-');
-  if (hyphen == std::string_view::npos || splits >= kMaxHyphenSplits) return true;
+  if (hyphen == std::string_view::npos || splits >= kMaxHyphenSplits ||
+      word.size() > kMaxHyphenWordBytes) {
+    return true;
+  }
   const std::string_view left = word.substr(0, hyphen);
   const std::string_view right = word.substr(hyphen + 1);
   std::string joined;

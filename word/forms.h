@@ -46,7 +46,9 @@ class Index {
   //     EachForm(left) (slowest), r from EachForm(right), except the word
   //     itself. The right part is split again at its own hyphens, at most
   //     kMaxHyphenSplits times in all: the part after the last split keeps
-  //     its hyphens (this bounds the recursion for hostile input).
+  //     its hyphens (this bounds the recursion for hostile input). A word
+  //     longer than kMaxHyphenWordBytes is not split at all: no entry or key
+  //     is that long, and every combination would copy the whole word.
   // Nothing is remembered between calls: a string may be presented twice.
   void EachForm(std::string_view word, FormVisitor visit) const;
 
@@ -57,6 +59,7 @@ class Index {
   std::size_t MemoryBytes() const { return index_.MemoryBytes(); }
 
   static constexpr int kMaxHyphenSplits = 16;
+  static constexpr std::size_t kMaxHyphenWordBytes = 256;
 
  private:
   bool Walk(std::string_view word, FormVisitor visit, int splits) const;

@@ -94,6 +94,12 @@ TEST(EachFormStopTest, LongHyphenChainTerminates) {
     }
     return true;
   });
+  EXPECT_EQ(n, 1u);  // longer than any entry: the word alone
+  // A chain within the length bound is still split (a bounded number of times).
+  std::string shorter = "кошки";
+  for (int i = 0; i < 100; ++i) shorter += "-x";
+  n = 0;
+  index.EachForm(shorter, [&](std::string_view) { return ++n < 1000000; });
   EXPECT_EQ(n, 2u);  // the word, and the form with кошка
   std::string initials;
   for (int i = 0; i < 100000; ++i) initials += "а.б.";
