@@ -36,16 +36,20 @@ std::size_t WriteAll(int fd, std::string_view data) {
   return done;
 }
 
-// Appends one whole line to a log file or nothing: when the disk fills up in
-// the middle of a line, the part written is cut off again, so that the line
-// after it, once there is room, does not run on from a broken one. Only the
-// writer thread appends to the file, so its end is the end of that part.
-void AppendLine(int fd, std::string_view line) {
-  const std::size_t done = WriteAll(fd, line);
-  if (done == 0 || done == line.size()) return;
+// Appends whole lines to a log file: when the disk fills up in the middle of
+// a line, the part of it written is cut off again, so that the line after it,
+// once there is room, does not run on from a broken one. Only the writer
+// thread appends to the file, so its end is the end of that part.
+void AppendLines(int fd, std::string_view lines) {
+  const std::size_t done = WriteAll(fd, lines);
+  if (done == lines.size()) return;
+  // rfind gives npos when no line ended, and npos + 1 is 0.
+  const std::size_t whole = lines.substr(0, done).rfind('\n') + 1;
+  const auto cut = static_cast<off_t>(done - whole);
+  if (cut == 0) return;
   const off_t end = ::lseek(fd, 0, SEEK_END);
-  if (end >= static_cast<off_t>(done)) {
-    if (::ftruncate(fd, end - static_cast<off_t>(done)) != 0) {
+  if (end >= cut) {
+    if (::ftruncate(fd, end - cut) != 0) {
       // Cannot cut: end the broken line so that the next one stands alone.
       WriteAll(fd, "\n");
     }
@@ -215,8 +219,26 @@ void GenericLogger::WriterLoop() {
       batch.swap(queue_);
     }
     not_full_.notify_all();
-    // Each message still gets its own time, id and write.
-    for (const Message& m : batch) WriteOne(m, clock_());
+    // Each message gets its own time and id; the lines bound for one file
+    // go out in one write, which keeps the writer's share of a busy
+    // server's time small.
+    std::string lines;
+    std::shared_ptr<File> file;
+    std::time_t file_second = -1;  // the file is chosen once per second of this batch
+    for (const Message& m : batch) {
+      const auto now = clock_();
+      std::string line = FormatLine(m, now);
+      if (const std::time_t second = std::chrono::system_clock::to_time_t(now);
+          second != file_second) {
+        if (file) AppendLines(file->fd, lines);
+        lines.clear();
+        file = GetFile(now);
+        file_second = second;
+      }
+      for (const Writer& writer : writers_) writer(line);
+      if (file) lines += line;
+    }
+    if (file) AppendLines(file->fd, lines);
     batch.clear();
   }
 }
@@ -237,7 +259,7 @@ void GenericLogger::TickerLoop() {
   not_full_.notify_all();
 }
 
-void GenericLogger::WriteOne(const Message& m, std::chrono::system_clock::time_point now) {
+std::string GenericLogger::FormatLine(const Message& m, std::chrono::system_clock::time_point now) {
   const std::time_t second = std::chrono::system_clock::to_time_t(now);
   if (second != ts_second_) {
     const std::tm tm = LocalTime(now);
@@ -268,8 +290,7 @@ void GenericLogger::WriteOne(const Message& m, std::chrono::system_clock::time_p
       .String(m.text)
       .EndObject();
   line.push_back('\n');
-  if (std::shared_ptr<File> file = GetFile(now)) AppendLine(file->fd, line);
-  for (const Writer& writer : writers_) writer(line);
+  return line;
 }
 
 std::string GenericLogger::FileName(std::chrono::system_clock::time_point t) const {

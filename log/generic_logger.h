@@ -93,7 +93,8 @@ class GenericLogger final : public Logger {
   void Start();
   void WriterLoop();
   void TickerLoop();
-  void WriteOne(const Message& m, std::chrono::system_clock::time_point now);
+  // One log line with its newline, stamped `now`.
+  std::string FormatLine(const Message& m, std::chrono::system_clock::time_point now);
   std::shared_ptr<File> GetFile(std::chrono::system_clock::time_point t);
 
   // Configuration, fixed once the threads run.
