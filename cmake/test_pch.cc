@@ -1,0 +1,1 @@
+// Compiles the test framework headers once for every test program.
