@@ -25,6 +25,22 @@ class GzipCategoryImpl final : public std::error_category {
 
 constexpr std::size_t kChunk = 1 << 16;
 
+// Deflate expands at most about 1032 to 1; a length claimed beyond that is
+// not believed.
+constexpr std::size_t kMaxRatio = 1032;
+
+// The length of the text to make room for. A gzip stream ends with the length
+// of its last member's text (modulo 4 GiB): for the usual one-member stream
+// that is the whole text, so the output never has to move while it grows.
+// The claim is only a hint, capped by what the input could expand to.
+std::size_t ExpectedLength(std::span<const unsigned char> gz) {
+  if (gz.size() < 18) return std::min<std::size_t>(kChunk, gz.size() * 4 + 64);
+  const unsigned char* t = gz.data() + gz.size() - 4;
+  const std::size_t claimed = std::size_t{t[0]} | std::size_t{t[1]} << 8 |
+                              std::size_t{t[2]} << 16 | std::size_t{t[3]} << 24;
+  return std::min(claimed, gz.size() * kMaxRatio);
+}
+
 }  // namespace
 
 const std::error_category& GzipCategory() {
@@ -60,14 +76,22 @@ Prepared PrepareData(std::span<const unsigned char> gz) {
   std::size_t left = gz.size();
   bool first_header_done = false;
   std::size_t used = 0;
-  out.text.resize(std::min<std::size_t>(kChunk, gz.size() * 4 + 64));
+  // Room is reserved for the expected length (and one byte, so that the last
+  // call finds space and reads the trailer), but made part of the string one
+  // chunk at a time: resizing zero-fills, and memory reserved beyond the real
+  // length is then never touched. A longer text grows the usual way.
+  out.text.reserve(ExpectedLength(gz) + 1);
+  out.text.resize(std::min<std::size_t>(kChunk, out.text.capacity()));
   for (;;) {
     if (left == 0) break;
     // zlib counts in uInt; feed at most UINT_MAX bytes at a time.
     const uInt in_now = static_cast<uInt>(std::min<std::size_t>(left, UINT_MAX));
     zs.next_in = const_cast<Bytef*>(next);  // zlib's API is not const-correct
     zs.avail_in = in_now;
-    if (used == out.text.size()) out.text.resize(out.text.size() * 2);
+    if (used == out.text.size()) {
+      const std::size_t cap = out.text.capacity();
+      out.text.resize(used < cap ? std::min(cap, used + kChunk * 16) : used * 2);
+    }
     const std::size_t room = std::min<std::size_t>(out.text.size() - used, UINT_MAX);
     zs.next_out = reinterpret_cast<Bytef*>(out.text.data() + used);
     zs.avail_out = static_cast<uInt>(room);

@@ -62,16 +62,25 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   return n;
 }
 
+// White space outside ASCII starts with byte C2 (U+0085, U+00A0), E1
+// (U+1680), E2 (U+2000..U+205F) or E3 (U+3000). Every other lead byte starts
+// a character that is not white space, and the two-byte ones (all of
+// Cyrillic) are stepped over here without decoding; the rest are decoded
+// and asked of ICU.
 void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
+  const std::size_t n = line.size();
   std::size_t start = std::string_view::npos;  // start of the current field
   std::size_t i = 0;
-  while (i < line.size()) {
+  while (i < n) {
     const auto c = static_cast<unsigned char>(line[i]);
     std::size_t len = 1;
     bool space;
     if (c < 0x80) {
       space = IsAsciiSpace(c);
+    } else if (c >= 0xC3 && c <= 0xDF) {
+      space = false;
+      if (i + 1 < n && (static_cast<unsigned char>(line[i + 1]) & 0xC0) == 0x80) len = 2;
     } else {
       const int cp = DecodeChar(line, i, &len);
       space = cp >= 0 && u_isUWhiteSpace(cp);
@@ -89,21 +98,45 @@ void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
   if (start != std::string_view::npos) fields.push_back(line.substr(start));
 }
 
+namespace {
+
+// Lower-cases a line of ASCII and the Cyrillic block's first part
+// (U+0400..U+045F) without ICU: in the root locale these letters have one-to-
+// one mappings (U+0410..U+042F to +0x20, U+0400..U+040F to +0x50, the rest
+// unchanged). Returns false, with out unspecified, when the line holds any
+// other character or an ill-formed byte.
+bool LowerCyrillic(std::string_view line, std::string& out) {
+  out.resize(line.size());
+  char* o = out.data();
+  const std::size_t n = line.size();
+  for (std::size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x80) {
+      o[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+      ++i;
+      continue;
+    }
+    if ((c != 0xD0 && c != 0xD1) || i + 1 >= n) return false;
+    const auto c1 = static_cast<unsigned char>(line[i + 1]);
+    if ((c1 & 0xC0) != 0x80) return false;
+    unsigned cp = ((c & 0x1Fu) << 6) | (c1 & 0x3Fu);  // U+0400..U+047F
+    if (cp >= 0x460) return false;
+    if (cp < 0x410) {
+      cp += 0x50;
+    } else if (cp < 0x430) {
+      cp += 0x20;
+    }
+    o[i] = static_cast<char>(0xC0 | (cp >> 6));
+    o[i + 1] = static_cast<char>(0x80 | (cp & 0x3F));
+    i += 2;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string_view LowerLine(std::string_view line, std::string& out) {
-  bool ascii = true;
-  for (char ch : line) {
-    if (static_cast<unsigned char>(ch) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) {
-    out.assign(line);
-    for (char& ch : out) {
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-    }
-    return out;
-  }
+  if (LowerCyrillic(line, out)) return out;
   UCaseMap* map = RootCaseMap();
   // Lower-casing can grow a line (U+0130 takes 3 bytes for 2); try a
   // generous buffer first and retry with the size ICU asks for.

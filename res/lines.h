@@ -41,9 +41,11 @@ void ForEachLine(std::string_view text, Fn&& fn) {
 void SplitFields(std::string_view line, std::vector<std::string_view>& fields);
 
 // Writes the full Unicode lower-case form of line into out (replacing its
-// contents) and returns a view of out. ASCII lines take a fast path; others
-// go through ICU's root-locale full case mapping ("İ" becomes "i̇", Cyrillic
-// capitals their small letters). Ill-formed UTF-8 bytes are copied unchanged.
+// contents) and returns a view of out: ICU's root-locale full case mapping
+// ("İ" becomes "i̇", Cyrillic capitals their small letters). Lines of ASCII and
+// Cyrillic U+0400..U+045F only (most resource lines) are mapped directly, to
+// the same result; the others go through ICU. Ill-formed UTF-8 bytes are
+// copied unchanged.
 std::string_view LowerLine(std::string_view line, std::string& out);
 
 // Length in bytes of the character that starts at s[i] (i < s.size()): the

@@ -42,15 +42,26 @@ bool InitialsRest(std::string_view word, std::string_view* rest) {
   return true;
 }
 
+// An upper bound on the fields of a text whose fields are separated by ASCII
+// white space (the dictionary's are): one more than the separator bytes.
+std::size_t ExpectedFields(std::string_view text) {
+  std::size_t n = 1;
+  for (char c : text) n += static_cast<unsigned char>(c) <= ' ';
+  return n;
+}
+
 }  // namespace
 
+// The strings of the index are at most the text's bytes, its pairs at most
+// its fields: with room for both made up front nothing is copied while it
+// grows. Room that is reserved but never written costs no resident memory.
 Index Index::Build(std::string_view text) {
-  ListIndex::Builder builder(ExpectedStrings(text.size()));
+  ListIndex::Builder builder(ExpectedStrings(text.size()), text.size(), ExpectedFields(text));
   std::vector<std::string_view> fields;
   res::ForEachLine(text, [&](std::string_view line) {
     res::SplitFields(line, fields);
     if (fields.empty()) return;
-    for (std::string_view form : fields) builder.Add(form, fields[0]);
+    builder.AddKeys(fields, fields[0]);
   });
   Index index;
   index.index_ = std::move(builder).Finish();

@@ -2,6 +2,7 @@
 
 #include "res/lines.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -53,7 +54,10 @@ bool SchemaIndex::LoadLine(std::string_view line, std::string* duplicate) {
 std::unique_ptr<SchemaIndex> SchemaIndex::Build(std::string_view text, int current_year,
                                                 std::string* duplicate) {
   std::unique_ptr<SchemaIndex> index(new SchemaIndex);
-  index->nodes_.reserve(kExpectedEntries);
+  // A key per line and the built-in numbers, made room for at once so that
+  // the table does not rehash again and again while it fills.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  index->nodes_.reserve(std::max(kExpectedEntries, lines + kBuiltinNumbers));
   std::string expanded;
   bool ok = true;
   res::ForEachLine(text, [&](std::string_view line) {

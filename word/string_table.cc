@@ -8,7 +8,8 @@
 
 namespace lexora::word {
 
-StringTable::StringTable(std::size_t expected) {
+StringTable::StringTable(std::size_t expected, std::size_t expected_bytes) {
+  arena_.reserve(expected_bytes);
   offsets_.reserve(expected + 1);
   offsets_.push_back(0);
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, expected * 2));
@@ -80,6 +81,19 @@ void ListIndex::Builder::Add(std::string_view key, std::string_view value) {
   const std::uint32_t v = strings_.Intern(value);
   if (k == StringTable::kNone || v == StringTable::kNone) return;
   pairs_.push_back(std::uint64_t{k} << 32 | v);
+}
+
+void ListIndex::Builder::AddKeys(std::span<const std::string_view> keys,
+                                 std::string_view value) {
+  // The value is interned first: for the usual group whose first key is the
+  // value itself, ids come out in the same order as from Add one by one.
+  const std::uint32_t v = strings_.Intern(value);
+  if (v == StringTable::kNone) return;
+  for (std::string_view key : keys) {
+    const std::uint32_t k = strings_.Intern(key);
+    if (k == StringTable::kNone) continue;
+    pairs_.push_back(std::uint64_t{k} << 32 | v);
+  }
 }
 
 // The pairs are placed by a stable counting sort on the key id, so each list

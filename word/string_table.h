@@ -36,8 +36,10 @@ class StringTable {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
-  // expected: the number of strings to make room for up front.
-  explicit StringTable(std::size_t expected = 0);
+  // expected: the number of strings to make room for up front (the table
+  // then never rehashes until it holds more); expected_bytes: their total
+  // length. Both are hints: more may be added at the cost of growing.
+  explicit StringTable(std::size_t expected = 0, std::size_t expected_bytes = 0);
 
   // The id of s, added when new. Returns kNone only when the arena would pass
   // 4 GiB (the string is then not stored).
@@ -142,11 +144,19 @@ class ListIndex {
     std::span<const std::uint32_t> ids_;
   };
 
-  // Collects (key, value) pairs in order, then builds the index.
+  // Collects (key, value) pairs in order, then builds the index. The
+  // expected numbers of distinct strings, of their bytes and of pairs are
+  // hints that spare the builder growing its storage.
   class Builder {
    public:
-    explicit Builder(std::size_t expected_strings = 0) : strings_(expected_strings) {}
+    explicit Builder(std::size_t expected_strings = 0, std::size_t expected_bytes = 0,
+                     std::size_t expected_pairs = 0)
+        : strings_(expected_strings, expected_bytes) {
+      pairs_.reserve(expected_pairs);
+    }
     void Add(std::string_view key, std::string_view value);
+    // Add(key, value) for each key in order, value looked up once.
+    void AddKeys(std::span<const std::string_view> keys, std::string_view value);
     ListIndex Finish() &&;
 
    private:

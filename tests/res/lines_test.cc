@@ -1,6 +1,8 @@
 #include "res/lines.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +101,71 @@ TEST(LowerLineTest, GrowingLongLine) {
   std::string buf;
   const std::string_view out = LowerLine(line, buf);
   EXPECT_EQ(out.size(), 300000u);
+}
+
+std::string Utf8(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | (cp >> 6));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | (cp >> 12));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (cp >> 18));
+    s += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// ICU's root-locale lower case of a line, the reference for LowerLine.
+std::string IcuLower(const std::string& line) {
+  UErrorCode status = U_ZERO_ERROR;
+  UCaseMap* map = ucasemap_open("", 0, &status);
+  std::string out(line.size() * 3 + 16, '\0');
+  const int32_t n = ucasemap_utf8ToLower(map, out.data(), static_cast<int32_t>(out.size()),
+                                         line.data(), static_cast<int32_t>(line.size()), &status);
+  ucasemap_close(map);
+  out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(n) : 0);
+  return out;
+}
+
+// Splitting and lower-casing take shortcuts for ASCII and two-byte
+// characters; every character must come out as ICU's properties and case
+// mapping say. Each code point is tried between two letters, as a capital
+// word, and inside an ill-formed neighbourhood.
+TEST(FastPathTest, EveryCodePointAgreesWithIcu) {
+  std::vector<std::string_view> fields;
+  std::string buf;
+  int failures = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF && failures < 10; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string c = Utf8(cp);
+    const std::string line = "x" + c + "y";
+    SplitFields(line, fields);
+    const bool space = u_isUWhiteSpace(static_cast<UChar32>(cp));
+    const std::string want = space ? "[x][y]" : "[" + line + "]";
+    if (Dump(fields) != want) {
+      ++failures;
+      ADD_FAILURE() << "SplitFields U+" << std::hex << static_cast<unsigned>(cp);
+    }
+    // Lower-casing: the whole Latin, Greek and Cyrillic range (where the
+    // shortcut lies), and beyond it the white space only (ICU is slow enough
+    // that a million calls would cost seconds).
+    if (cp < 0x800 || space) {
+      for (const std::string& in : {line, "Ж" + c + "Ё", c + "\xd0", "\xd1" + c}) {
+        if (LowerLine(in, buf) != IcuLower(in)) {
+          ++failures;
+          ADD_FAILURE() << "LowerLine U+" << std::hex << static_cast<unsigned>(cp);
+        }
+      }
+    }
+  }
 }
 
 TEST(CharLengthTest, WellFormedAndIllFormed) {
