@@ -11,7 +11,9 @@
 //     article);
 //   - keywords: the share of each article's top ten keywords that a reader
 //     accepts (a keyword is accepted when it is one of the article's labelled
-//     topic words or one of its labelled names).
+//     topic words or one of its labelled names; a one-word keyword also when
+//     it shares a lemma with a one-word topic word: the labels write учения,
+//     санкции, the schema's keyword is the lemma учение, санкция).
 // Prints the figures and the most frequent mistakes of each kind.
 // Usage: node eval.js [--set first|fresh] [--data DIR] [--shared DIR] [--top N] [--show]
 const fs = require('fs');
@@ -92,8 +94,14 @@ function main() {
       g.forEach((alts, j) => { if (!hit.has(j)) inc(fn[k], alts[0]); });
     }
     const accept = new Set([...gold.topic, ...gold.people, ...gold.org, ...gold.countries, ...gold.geo].flat());
+    const lemmasOf = (w) => (w.includes(' ') ? [] : forms.get(w) || []);
+    const acceptLemmas = new Set(gold.topic.flat().flatMap(lemmasOf));
     const top = r.tags.slice(0, 10);
-    for (const t of top) { kw.all++; if (accept.has(norm(t))) kw.ok++; else inc(kw.bad, norm(t)); }
+    for (const t of top) {
+      kw.all++;
+      const x = norm(t);
+      if (accept.has(x) || lemmasOf(x).some((l) => acceptLemmas.has(l))) kw.ok++; else inc(kw.bad, x);
+    }
     if (a.show) console.log(`## ${art.url}\n${JSON.stringify({ ...r, tags: top })}`);
   }
   const fmt = (x) => x.toFixed(3);
