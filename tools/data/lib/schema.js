@@ -562,12 +562,20 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
       let k = keyer(norm(unquote(a)));
       if (!k || (q && k.key.split('_').length > 3)) continue;
       // An abbreviation is a key as written: the dictionary files some of
-      // them under a word (мок under мокнуть, пасе under пас, ср under
-      // сравнить), whose every form would name the organisation.
-      if (/^[A-ZА-ЯЁ0-9+-]+$/.test(unquote(a))) k = { key: k.form, form: k.form };
-      // A long name the dictionary does not know gets its case forms
-      // (европарламента, «амкара»); abbreviations do not decline.
-      const forms = q || k.key.length >= 6 ? inflectedKeys(k.key, index) : [];
+      // them under a word (мок under мокнуть, ср under сравнить), whose every
+      // form would name the organisation. When that word is a noun (пасе
+      // under пас, иг under иго), the noun names the organisation too: the
+      // search tries the lemma after the written form, and two disagreeing
+      // readings would give nothing (the abbreviation is the more frequent).
+      let forms = [];
+      if (/^[A-ZА-ЯЁ0-9+-]+$/.test(unquote(a))) {
+        if (k.key !== k.form && (flagsOf(k.key) & F.NOUN)) forms = [k.key];
+        k = { key: k.form, form: k.form };
+      } else if (q || k.key.length >= 6) {
+        // A long name the dictionary does not know gets its case forms
+        // (европарламента, «амкара»); abbreviations do not decline.
+        forms = inflectedKeys(k.key, index);
+      }
       for (const key of [k.key, ...forms]) {
         for (const kk of q ? [`«_${key}_»`, `"_${key}_"`] : [key]) E.offer(kk, { form: canon, label: '=орг', source: 'org' });
       }
