@@ -101,6 +101,40 @@ TEST_F(AnalyseTest, ContentOnlyNewsText) {
   EXPECT_TRUE(IsV4Id(Body(r)["requestId"].get<std::string>()));
 }
 
+// Readings of the embedded keyword schema that a rebuild of it must keep: a
+// club in quotes against its city, a woman's case form of a well-known man's
+// surname, abbreviations that the dictionary files under other words.
+TEST_F(AnalyseTest, SchemaReadings) {
+  struct Row {
+    std::string text;
+    std::string list;
+    std::string name;
+    bool present;
+  };
+  const std::vector<Row> rows = {
+      {"«Уфа» обыграла «Краснодар» в гостях.", "brand", "уфа", true},
+      {"«Уфа» обыграла «Краснодар» в гостях.", "geo", "уфа", false},
+      {"Матч прошёл в Уфе.", "geo", "уфа", true},
+      {"Матч прошёл в Уфе.", "brand", "уфа", false},
+      {"Подруга Медведевой рассказала о поездке.", "people", "дмитрий медведев", false},
+      {"Слова Медведева прозвучали на совещании.", "people", "дмитрий медведев", true},
+      {"Делегация вернулась на заседание ПАСЕ.", "brand", "пасе", true},
+      {"Глава МОК прибыл в Лозанну.", "brand", "мок", true},
+      {"Одежда быстро мокнет под дождём, сравнил он.", "brand", "мок", false},
+      {"Одежда быстро мокнет под дождём, сравнил он.", "brand", "справедливая россия", false},
+      {"Здание, в котором прошла встреча, закрыто.", "geo", "котор", false},
+  };
+  for (const auto& row : rows) {
+    const Json data = Analyse({{"content", row.text}});
+    bool found = false;
+    for (const Json& item : data[row.list]) {
+      const Json& name = item.is_object() ? item["name"] : item;
+      if (name == row.name) found = true;
+    }
+    EXPECT_EQ(found, row.present) << row.text << " " << row.list << ": " << data[row.list].dump();
+  }
+}
+
 // The slang flag is for slang: plain news with the commonest words is not,
 // a text with an obscene word is.
 TEST_F(AnalyseTest, SlangFlag) {

@@ -23,7 +23,7 @@ const { buildGeo } = require('./lib/geo');
 const { readCorpora } = require('./lib/corpus');
 const { buildWordLists } = require('./lib/words');
 const { buildSchema } = require('./lib/schema');
-const { heldOutUrls, rtArticles } = require('./lib/heldout');
+const { allHeldOutUrls, rtArticles } = require('./lib/heldout');
 const { writeGz, readGz } = require('./lib/gz');
 const { fold, byCodeUnits } = require('./lib/util');
 
@@ -99,10 +99,10 @@ function main() {
 
   if (want('schema')) {
     // Keywords are counted over every corpus except the held-out articles of
-    // the quality measurement (tools/data/eval).
+    // both sets of the quality measurement (tools/data/eval).
     const corpora = readCorpora(a.shared);
     const rt = rtArticles(a.shared);
-    const held = heldOutUrls(rt);
+    const held = allHeldOutUrls(rt);
     corpora.rt = rt.filter((x) => !held.has(x.url)).map((x) => x.text);
     const docs = [].concat(...Object.values(corpora));
     const r = buildSchema({ formsText: readGz(out('forms.gz')), geo: geo || buildGeo(), docs, eachEntry, log });

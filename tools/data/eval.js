@@ -3,30 +3,34 @@
 // Quality of the keyword schema on held-out news: runs the keyword search
 // (lib/match.js, a model of the service's) with data/forms.gz and
 // data/schema.gz over the 50 held-out RT articles (lib/heldout.js; the schema
-// builder never counts them) and compares the result with our labels in
-// eval/labels.txt:
+// builder never counts them) and compares the result with our labels of that
+// set (eval/labels.txt for the first set, eval/labels-fresh.txt for the fresh
+// one, which was labelled before the schema's output on it was looked at):
 //   - people, organisations, countries and places: document-level precision,
 //     recall and F1 (micro-averaged over the articles: a name counts once per
 //     article);
 //   - keywords: the share of each article's top ten keywords that a reader
 //     accepts (a keyword is accepted when it is one of the article's labelled
-//     topic words or one of its labelled names).
+//     topic words or one of its labelled names; a one-word keyword also when
+//     it shares a lemma with a one-word topic word: the labels write учения,
+//     санкции, the schema's keyword is the lemma учение, санкция).
 // Prints the figures and the most frequent mistakes of each kind.
-// Usage: node eval.js [--data DIR] [--shared DIR] [--top N] [--show]
+// Usage: node eval.js [--set first|fresh] [--data DIR] [--shared DIR] [--top N] [--show]
 const fs = require('fs');
 const path = require('path');
 const { readGz } = require('./lib/gz');
 const { loadForms, loadSchema, analyse } = require('./lib/match');
-const { heldOutUrls, rtArticles } = require('./lib/heldout');
+const { heldOutUrls, rtArticles, SETS } = require('./lib/heldout');
 const { fold } = require('./lib/util');
 
-const a = { data: path.join(__dirname, '..', '..', 'data'), shared: path.join(__dirname, '..', '..', '..', 'shared', 'data'), top: 20, show: false };
+const a = { data: path.join(__dirname, '..', '..', 'data'), shared: path.join(__dirname, '..', '..', '..', 'shared', 'data'), top: 20, show: false, set: 'first' };
 for (let i = 2; i < process.argv.length; i++) {
   const v = process.argv[i];
   if (v === '--data') a.data = process.argv[++i];
   else if (v === '--shared') a.shared = process.argv[++i];
   else if (v === '--top') a.top = Number(process.argv[++i]);
   else if (v === '--show') a.show = true;
+  else if (v === '--set') a.set = process.argv[++i];
   else throw new Error(`unknown argument ${v}`);
 }
 
@@ -59,8 +63,9 @@ function main() {
     if (e.code === 'ENOENT') { console.log('shared data absent: nothing to measure'); return; }
     throw e;
   }
-  const held = heldOutUrls(arts);
-  const labels = readLabels(path.join(__dirname, 'eval', 'labels.txt'));
+  if (!SETS[a.set]) throw new Error(`unknown set ${a.set} (one of ${Object.keys(SETS).join(', ')})`);
+  const held = heldOutUrls(arts, a.set);
+  const labels = readLabels(path.join(__dirname, 'eval', SETS[a.set].labels));
   const forms = loadForms(readGz(path.join(a.data, 'forms.gz')));
   const schema = loadSchema(readGz(path.join(a.data, 'schema.gz')));
   const sum = {};
@@ -89,14 +94,20 @@ function main() {
       g.forEach((alts, j) => { if (!hit.has(j)) inc(fn[k], alts[0]); });
     }
     const accept = new Set([...gold.topic, ...gold.people, ...gold.org, ...gold.countries, ...gold.geo].flat());
+    const lemmasOf = (w) => (w.includes(' ') ? [] : forms.get(w) || []);
+    const acceptLemmas = new Set(gold.topic.flat().flatMap(lemmasOf));
     const top = r.tags.slice(0, 10);
-    for (const t of top) { kw.all++; if (accept.has(norm(t))) kw.ok++; else inc(kw.bad, norm(t)); }
+    for (const t of top) {
+      kw.all++;
+      const x = norm(t);
+      if (accept.has(x) || lemmasOf(x).some((l) => acceptLemmas.has(l))) kw.ok++; else inc(kw.bad, x);
+    }
     if (a.show) console.log(`## ${art.url}\n${JSON.stringify({ ...r, tags: top })}`);
   }
   const fmt = (x) => x.toFixed(3);
   const rank = (m) => [...m].sort((x, y) => y[1] - x[1] || (x[0] < y[0] ? -1 : 1)).slice(0, a.top)
     .map(([k, c]) => `${k} (${c})`).join('; ');
-  console.log(`articles: ${n} of ${held.size} held out (labelled)`);
+  console.log(`set ${a.set}: ${n} of ${held.size} held-out articles labelled`);
   for (const [label, k] of Object.entries(KINDS)) {
     const s = sum[k];
     const p = s.p ? s.tp / s.p : 0;

@@ -193,7 +193,7 @@ function makeKeyer(index) {
 // gives the genitive, dative, accusative, instrumental and prepositional of
 // such a word by its ending (null: it does not decline, or it is known).
 function declension(w, index) {
-  if ((index && index.has(w)) || !/^[а-я-]{3,}$/.test(w)) return null;
+  if ((index && index.has(w)) || !/^[а-я-]{2,}$/.test(w)) return null;
   const stem = w.slice(0, -1);
   const cons = /[бвгджзклмнпрстфхцчшщй]$/;
   if (/(ов|ев|ин|ын)$/.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ым`, `${w}е`];
@@ -548,21 +548,50 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     count('minedPeople');
   }
 
-  // Organisations of our list.
+  // Organisations of our list. A name written between «» there is the
+  // organisation only in quotes («Уфа», «Арсенал»: the club; Уфа, арсенал:
+  // the city, the word): its keys are the quote, the name's words and the
+  // closing quote, as the tokenizer splits them («_уфа_», "_уфа_"), and being
+  // longer they win over the city's own key.
+  const quoted = (s) => /^«.+»$/.test(s);
+  const unquote = (s) => (quoted(s) ? s.slice(1, -1).trim() : s);
   for (const o of aliasList('organisations-schema.txt')) {
-    const canon = keyer(norm(o.canon)).form;
+    const canon = keyer(norm(unquote(o.canon))).form;
     for (const a of o.aliases) {
-      const k = keyer(norm(a));
-      // A long name the dictionary does not know gets its case forms
-      // (европарламента); abbreviations do not decline.
-      const forms = k && k.key.length >= 6 ? inflectedKeys(k.key, index) : [];
-      if (k) for (const key of [k.key, ...forms]) E.offer(key, { form: canon, label: '=орг', source: 'org' });
+      const q = quoted(a);
+      let k = keyer(norm(unquote(a)));
+      if (!k || (q && k.key.split('_').length > 3)) continue;
+      // An abbreviation is a key as written: the dictionary files some of
+      // them under a word (мок under мокнуть, ср under сравнить), whose every
+      // form would name the organisation. When that word is a noun (пасе
+      // under пас, иг under иго), the noun names the organisation too: the
+      // search tries the lemma after the written form, and two disagreeing
+      // readings would give nothing (the abbreviation is the more frequent).
+      let forms = [];
+      if (/^[A-ZА-ЯЁ0-9+-]+$/.test(unquote(a))) {
+        if (k.key !== k.form && (flagsOf(k.key) & F.NOUN)) forms = [k.key];
+        k = { key: k.form, form: k.form };
+      } else if (q || k.key.length >= 6) {
+        // A long name the dictionary does not know gets its case forms
+        // (европарламента, «амкара»); abbreviations do not decline.
+        forms = inflectedKeys(k.key, index);
+      }
+      for (const key of [k.key, ...forms]) {
+        for (const kk of q ? [`«_${key}_»`, `"_${key}_"`] : [key]) E.offer(kk, { form: canon, label: '=орг', source: 'org' });
+      }
     }
   }
 
   // Places: the gazetteer, then our list. A single-word place that shares its
   // spelling with another reading in the dictionary (a common noun, a name
   // part, a verb form) is kept only when it is significant.
+  // The forms of single-word places in the dictionary: a small place one of
+  // whose forms is a pronoun's (котором: котор and который) is no place here.
+  const placeForms = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (f[0] && geo.info.has(f[0]) && (flagsOf(f[0]) & F.GEOX)) placeForms.set(f[0], f);
+  }
   for (const [name, info] of geo.info) {
     if (info.rank === 3) continue; // countries are above
     const k = keyer(name.replace(/_/g, ' '));
@@ -581,6 +610,10 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
       // foreign town.
       const nounUse = Math.max(0, ...readingsOfName.map((l) => (kw.nounSeen.get(l) || [0])[0]));
       if (other && info.rank < 2 && info.cc !== 'RU' && nounUse >= 20) { count('placeDroppedFrequentNoun'); continue; }
+      const pronounForm = (placeForms.get(name) || []).some((x) => (index.get(x) || []).some((l) => l !== name && (flagsOf(l) & F.PRON)));
+      if (pronounForm && info.rank < 2 && info.pop < BIG_TOWN) { count('placeDroppedPronounForm'); continue; }
+      // A name of one or two letters (оф) is a place only when it matters.
+      if (name.length <= 2 && info.rank < 1 && info.pop < BIG_TOWN) { count('placeDroppedShort'); continue; }
       const namePart = readingsOfName.some((l) => flagsOf(l) & (F.NAME | F.SURN)) || patronymics.has(name);
       if (namePart && info.rank < 1 && info.pop < BIG_CITY) { count('placeDroppedName'); continue; }
     }
@@ -656,11 +689,34 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     }
     count('namesakeKeys');
   }
+  // A woman's case form of a well-known man's surname (медведевой,
+  // жириновской, the nominative жириновская) is filed under his lemma, and
+  // would name him. Such a form gets an entry of its own with the woman's
+  // surname as its keyword: the two readings disagree, and the search reports
+  // neither (a namesake key or a well-known woman's own key still wins).
+  for (const [key, surname] of bareSurnames) {
+    if (key !== surname) continue;
+    const type = surnameLabel(surname);
+    let woman = null;
+    let forms = [];
+    if (type === '=фамилия') { woman = `${surname}а`; forms = [`${surname}ой`]; } else if (/(ий|ый)$/.test(surname)) {
+      const stem = surname.slice(0, -2);
+      woman = `${stem}ая`;
+      forms = [`${stem}ая`, `${stem}ой`, `${stem}ую`];
+    }
+    for (const f of forms) {
+      if (personKeys.has(f) || !(index.get(f) || []).includes(surname)) continue;
+      E.offer(f, { form: woman, source: 'keyword' });
+      count('womanFormsOfMen');
+    }
+  }
 
-  // Organisations of the dictionary, unless the word has a common reading.
+  // Organisations of the dictionary, unless the word has a common reading
+  // or names a kind of thing (lists/stop-orgs.txt).
+  const kinds = new Set(readList('stop-orgs.txt').flatMap((l) => l.split(/\s+/)).map(norm));
   for (const [lemma, fl] of lemmaFlags) {
     if ((fl & F.ORGN) && !(fl & (F.NOUN | F.OTHER | F.ADJF | F.NAME | F.SURN)) && /^[а-я][а-я-]*$/.test(lemma)) {
-      E.offer(lemma, { form: lemma, label: '=орг', source: 'dictOrg' });
+      E.offer(lemma, { form: lemma, label: kinds.has(lemma) ? null : '=орг', source: 'dictOrg' });
       count('dictOrgs');
     }
   }
