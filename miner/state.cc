@@ -77,7 +77,8 @@ bool State::FormsCache::Get(std::string_view token, std::uint64_t hash, Forms& o
     const std::uint32_t slot = slots_[i];
     if (slot == 0) return false;
     const Entry& e = entries_[slot - 1];
-    if (hashes_[slot - 1] != hash || std::string_view(arena_).substr(e.token, e.token_length) != token) {
+    if (hashes_[slot - 1] != hash ||
+        std::string_view(arena_).substr(e.token, e.token_length) != token) {
       continue;
     }
     out.chars.assign(arena_, e.chars, e.chars_length);
@@ -174,8 +175,7 @@ void State::SearchKey(int n) {
     for (std::size_t i = 0; i < labels.size(); ++i) {
       key_.resize(prefix);
       key_.append(labels[i]);
-      const word::SchemaEntry* entry =
-          i < kCachedProbes ? alt[i].entry : schema_.Entry(key_);
+      const word::SchemaEntry* entry = i < kCachedProbes ? alt[i].entry : schema_.Entry(key_);
       if (entry != nullptr) comparator_.Push(key_, *entry, n, placeholders_);
     }
   }

@@ -80,7 +80,7 @@ class State {
     std::string arena_;
     std::vector<Forms::Form> forms_;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // 1 + entry index, 0 for an empty slot
+    std::vector<std::uint32_t> slots_;   // 1 + entry index, 0 for an empty slot
     std::vector<std::uint64_t> hashes_;  // per entry
   };
   static constexpr std::size_t kMaxCachedBytes = std::size_t{1} << 20;
