@@ -130,6 +130,13 @@ void Comparator::Reset() {
 }
 
 void Comparator::Push(std::string_view key, int n, const Placeholders& placeholders) {
+  static const word::SchemaEntry kNoEntry;
+  const word::SchemaEntry* entry = schema_.Entry(key);
+  Push(key, entry != nullptr ? *entry : kNoEntry, n, placeholders);
+}
+
+void Comparator::Push(std::string_view key, const word::SchemaEntry& entry, int n,
+                      const Placeholders& placeholders) {
   const bool generic = key.find('=') != std::string_view::npos;
   if (n < size_) return;
   if (n > size_) {
@@ -146,15 +153,15 @@ void Comparator::Push(std::string_view key, int n, const Placeholders& placehold
     slang_ = false;
     was_collision_ = false;
   }
-  PushForms(key, generic, placeholders);
+  PushForms(entry, generic, placeholders);
 }
 
-void Comparator::PushForms(std::string_view key, bool generic, const Placeholders& placeholders) {
-  schema_.Get(key, &entry_);
+void Comparator::PushForms(const word::SchemaEntry& entry, bool generic,
+                           const Placeholders& placeholders) {
   if (was_collision_) return;
   if (!data_.empty()) {
     // The stored forms, not their expansion, are compared with what stands.
-    Join(entry_.forms, &joined_entry_);
+    Join(entry.forms, &joined_entry_);
     Join(data_, &joined_data_);
     if (joined_entry_ != joined_data_) {
       was_collision_ = true;
@@ -162,26 +169,26 @@ void Comparator::PushForms(std::string_view key, bool generic, const Placeholder
       return;
     }
   }
-  if (entry_.slang) slang_ = true;
+  if (entry.slang) slang_ = true;
 
   auto accept = [&](std::string_view form, std::size_t i) {
     data_.emplace_back(form);
     if (i == 0) {
-      PushMeta(form, entry_.labels);
+      PushMeta(form, entry.labels);
       return;
     }
-    schema_.Get(res::LowerLine(form, lower_), &other_);
-    if (!other_.forms.empty()) PushMeta(other_.forms[0], other_.labels);
+    const word::SchemaEntry* other = schema_.Entry(res::LowerLine(form, lower_));
+    if (other != nullptr && !other->forms.empty()) PushMeta(other->forms[0], other->labels);
   };
   if (generic) {
-    PrepareTags(entry_.forms, placeholders);
+    PrepareTags(entry.forms, placeholders);
     for (std::size_t i = 0; i < expanded_.size(); ++i) accept(expanded_[i], i);
   } else {
-    for (std::size_t i = 0; i < entry_.forms.size(); ++i) accept(entry_.forms[i], i);
+    for (std::size_t i = 0; i < entry.forms.size(); ++i) accept(entry.forms[i], i);
   }
 }
 
-void Comparator::PushMeta(std::string_view tag, const std::vector<std::string_view>& labels) {
+void Comparator::PushMeta(std::string_view tag, std::span<const std::string_view> labels) {
   for (std::string_view label : labels) {
     for (std::string_view kind : MetaKinds(label)) {
       meta_data_.push_back(MetaRecord{std::string(tag), std::string(kind)});
@@ -189,15 +196,16 @@ void Comparator::PushMeta(std::string_view tag, const std::vector<std::string_vi
   }
 }
 
-void Comparator::PrepareTags(const std::vector<std::string_view>& forms,
+void Comparator::PrepareTags(std::span<const std::string_view> forms,
                              const Placeholders& placeholders) {
   expanded_.clear();
   for (std::string_view item : forms) {
     if (item.starts_with('@')) {
       int slot = SlotOf(item.substr(1));
       if (slot == 0) continue;
-      schema_.Get(placeholders[slot - 1], &other_);
-      for (std::string_view form : other_.forms) expanded_.emplace_back(form);
+      if (const word::SchemaEntry* other = schema_.Entry(placeholders[slot - 1])) {
+        for (std::string_view form : other->forms) expanded_.emplace_back(form);
+      }
       continue;
     }
     std::string& out = expanded_.emplace_back(item);
@@ -206,9 +214,10 @@ void Comparator::PrepareTags(const std::vector<std::string_view>& forms,
     for (int i = 1; i <= kPlaceholders; ++i) {
       name[1] = static_cast<char>('0' + i);
       if (out.find(name) == std::string::npos) continue;
-      schema_.Get(placeholders[i - 1], &other_);
-      std::string_view replacement =
-          other_.forms.empty() ? std::string_view(placeholders[i - 1]) : other_.forms[0];
+      const word::SchemaEntry* other = schema_.Entry(placeholders[i - 1]);
+      std::string_view replacement = other == nullptr || other->forms.empty()
+                                         ? std::string_view(placeholders[i - 1])
+                                         : other->forms[0];
       ReplaceAll(&out, name, replacement);
     }
   }

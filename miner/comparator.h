@@ -55,6 +55,9 @@ class Comparator {
   // Offers a key of `n` words; `placeholders` are the search's slots, read
   // when the key is generic and its keyword forms are "@N" or "$N" templates.
   void Push(std::string_view key, int n, const Placeholders& placeholders);
+  // The same for a key whose entry the caller has looked up already.
+  void Push(std::string_view key, const word::SchemaEntry& entry, int n,
+            const Placeholders& placeholders);
 
   int Size() const { return size_; }
   bool Slang() const { return slang_; }
@@ -66,10 +69,10 @@ class Comparator {
   void Close();
 
  private:
-  void PushForms(std::string_view key, bool generic, const Placeholders& placeholders);
-  void PushMeta(std::string_view tag, const std::vector<std::string_view>& labels);
+  void PushForms(const word::SchemaEntry& entry, bool generic, const Placeholders& placeholders);
+  void PushMeta(std::string_view tag, std::span<const std::string_view> labels);
   // Expands "@N" and "$N" templates of a generic key's forms into `expanded_`.
-  void PrepareTags(const std::vector<std::string_view>& forms, const Placeholders& placeholders);
+  void PrepareTags(std::span<const std::string_view> forms, const Placeholders& placeholders);
   void Clear() {
     data_.clear();
     meta_data_.clear();
@@ -85,8 +88,6 @@ class Comparator {
   bool closed_ = false;
 
   // Scratch space, kept between calls so that steady use allocates nothing.
-  word::SchemaRecord entry_;
-  word::SchemaRecord other_;
   std::vector<std::string> expanded_;
   std::string joined_entry_;
   std::string joined_data_;

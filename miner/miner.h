@@ -62,8 +62,9 @@ struct Analysers {
 //
 // Process joins the document into one text and runs four workers on it at
 // once, each on a thread of its own: keyword mining with the token count and
-// reading time, the document categories, the sentiment, and the language.
-// It returns when all four have ended.
+// reading time on the calling thread; the document categories, the sentiment
+// and the language on threads of a process-wide pool, started with the first
+// analysis and kept for the whole run. It returns when all four have ended.
 //
 // Thread safety: Process may run on any number of threads at once; each call
 // holds the miner's lock in shared mode. WaitEndFunc takes it exclusively.

@@ -41,6 +41,11 @@ bool IsSentenceEnd(std::string_view token) {
 
 constexpr std::size_t kCachedProbes = 8;
 
+std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) {
+  if (probe.entry == nullptr) return {};
+  return probe.entry->labels;
+}
+
 }  // namespace
 
 State::State(const word::forms::Index& lemmatizer, const word::Schema& schema)
@@ -53,22 +58,60 @@ void State::OnToken(std::string_view token) {
 }
 
 void State::Fill(Forms& forms, std::string_view token) {
+  const std::uint64_t hash = word::SchemaIndex::Hash(token);
+  if (cache_.Get(token, hash, forms)) return;
   forms.chars.clear();
   forms.forms.clear();
-  forms.label_list.clear();
   lematizer_.EachForm(token, [&](std::string_view form) {
-    auto probe = schema_.Find(form);
-    Forms::Form f{forms.chars.size(), form.size(), forms.label_list.size(), 0, probe};
+    forms.forms.push_back(Forms::Form{forms.chars.size(), form.size(), schema_.Find(form)});
     forms.chars.append(form);
-    if (probe.entry != nullptr) {
-      word::Schema::Parse(*probe.entry, &record_);
-      forms.label_list.insert(forms.label_list.end(), record_.labels.begin(),
-                              record_.labels.end());
-      f.labels = record_.labels.size();
-    }
-    forms.forms.push_back(f);
     return forms.forms.size() < kMaxForms;
   });
+  cache_.Put(token, hash, forms);
+}
+
+bool State::FormsCache::Get(std::string_view token, std::uint64_t hash, Forms& out) const {
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const std::uint32_t slot = slots_[i];
+    if (slot == 0) return false;
+    const Entry& e = entries_[slot - 1];
+    if (hashes_[slot - 1] != hash ||
+        std::string_view(arena_).substr(e.token, e.token_length) != token) {
+      continue;
+    }
+    out.chars.assign(arena_, e.chars, e.chars_length);
+    out.forms.assign(forms_.begin() + static_cast<std::ptrdiff_t>(e.forms),
+                     forms_.begin() + static_cast<std::ptrdiff_t>(e.forms + e.forms_count));
+    return true;
+  }
+}
+
+void State::FormsCache::Put(std::string_view token, std::uint64_t hash, const Forms& forms) {
+  if (arena_.size() + token.size() + forms.chars.size() > kMaxCachedBytes) return;
+  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  Entry e{arena_.size(), token.size(), 0, forms.chars.size(), forms_.size(), forms.forms.size()};
+  arena_.append(token);
+  e.chars = arena_.size();
+  arena_.append(forms.chars);
+  forms_.insert(forms_.end(), forms.forms.begin(), forms.forms.end());
+  entries_.push_back(e);
+  hashes_.push_back(hash);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = static_cast<std::uint32_t>(entries_.size());
+}
+
+void State::FormsCache::Grow() {
+  slots_.assign(std::max<std::size_t>(256, slots_.size() * 2), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    std::size_t i = hashes_[e] & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(e + 1);
+  }
 }
 
 void State::Shift(int n) {
@@ -113,10 +156,11 @@ void State::SearchKey(int n) {
     key_.append(text);
     // At the head the key is the form itself, looked up when the token came.
     const auto probe = n == 1 ? form.probe : schema_.Find(key_);
+    const auto labels = Labels(form.probe);
     Descend(probe, n + 1);
-    for (std::size_t i = 0; i < form.labels; ++i) {
+    for (std::size_t i = 0; i < labels.size(); ++i) {
       key_.resize(prefix);
-      key_.append(forms.label_list[form.first_label + i]);
+      key_.append(labels[i]);
       const auto p = schema_.Find(key_);
       if (i < kCachedProbes) alt[i] = p;
       Descend(p, n + 1);
@@ -126,14 +170,13 @@ void State::SearchKey(int n) {
     if (probe.entry != nullptr) {
       key_.resize(prefix);
       key_.append(text);
-      comparator_.Push(key_, n, placeholders_);
+      comparator_.Push(key_, *probe.entry, n, placeholders_);
     }
-    for (std::size_t i = 0; i < form.labels; ++i) {
+    for (std::size_t i = 0; i < labels.size(); ++i) {
       key_.resize(prefix);
-      key_.append(forms.label_list[form.first_label + i]);
-      const bool keyword =
-          i < kCachedProbes ? alt[i].entry != nullptr : schema_.IsKeyword(key_);
-      if (keyword) comparator_.Push(key_, n, placeholders_);
+      key_.append(labels[i]);
+      const word::SchemaEntry* entry = i < kCachedProbes ? alt[i].entry : schema_.Entry(key_);
+      if (entry != nullptr) comparator_.Push(key_, *entry, n, placeholders_);
     }
   }
   key_.resize(base);

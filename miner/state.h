@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -45,21 +46,44 @@ class State {
  private:
   static constexpr int kWindow = 5;
 
-  // The forms of one window token as the search tries them, with the labels
-  // of each form's own entry (its generic alternatives), computed once when
-  // the token enters the window. Storage is reused from token to token.
+  // The forms of one window token as the search tries them, each with its
+  // lookup as a key of its own (whose entry's labels are the form's generic
+  // alternatives), computed once when the token enters the window. Storage is
+  // reused from token to token.
   struct Forms {
     struct Form {
-      std::size_t offset, length;        // in `chars`
-      std::size_t first_label, labels;   // in `label_list`
-      word::SchemaIndex::Probe probe;    // the form alone as a key
+      std::size_t offset, length;      // in `chars`
+      word::SchemaIndex::Probe probe;  // the form alone as a key
     };
     std::string chars;
     std::vector<Form> forms;
-    std::vector<std::string_view> label_list;  // views into the schema
 
     std::string_view Text(const Form& f) const { return {chars.data() + f.offset, f.length}; }
   };
+
+  // The forms of the tokens met so far in the document: a repeated token
+  // (punctuation, prepositions, the document's own subjects) is copied from
+  // here instead of being looked up in the dictionary and the schema again.
+  // Open addressing over one arena; it stops taking tokens at kMaxCachedBytes,
+  // so its memory is bounded whatever the document.
+  class FormsCache {
+   public:
+    // Copies the token's forms into `out` when it is held.
+    bool Get(std::string_view token, std::uint64_t hash, Forms& out) const;
+    void Put(std::string_view token, std::uint64_t hash, const Forms& forms);
+
+   private:
+    struct Entry {
+      std::size_t token, token_length, chars, chars_length, forms, forms_count;
+    };
+    void Grow();
+    std::string arena_;
+    std::vector<Forms::Form> forms_;
+    std::vector<Entry> entries_;
+    std::vector<std::uint32_t> slots_;   // 1 + entry index, 0 for an empty slot
+    std::vector<std::uint64_t> hashes_;  // per entry
+  };
+  static constexpr std::size_t kMaxCachedBytes = std::size_t{1} << 20;
 
   void Fill(Forms& forms, std::string_view token);
   Forms& At(int position) { return forms_[(head_ + position) % kWindow]; }
@@ -88,7 +112,7 @@ class State {
   std::array<Forms, kWindow> forms_;
   int head_ = 0;
   std::string key_;  // the key being built by the search
-  word::SchemaRecord record_;
+  FormsCache cache_;
 };
 
 }  // namespace lexora::miner

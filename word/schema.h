@@ -21,7 +21,9 @@
 // read it at once. The module-level index is built once at start-up.
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -44,16 +46,35 @@ struct SchemaRecord {
   }
 };
 
+// One entry as the index holds it, its fields classified once when the index
+// is built (see `Schema::Parse`). Views into the index, valid as long as it is.
+struct SchemaEntry {
+  std::span<const std::string_view> forms;   // keyword forms, without the "+"
+  std::span<const std::string_view> labels;  // labels, "=" included
+  bool slang = false;
+};
+
 // The built index: key -> entry, plus, for the keyword search, the set of
 // phrase prefixes (strings that some key continues with "_").
+//
+// Data layout: one open-addressing table (linear probing, power-of-two size, at
+// most half full) whose 16-byte slots hold a key's hash tag, where its bytes
+// lie in the arena, its prefix mark and its entry number, so a lookup that
+// misses touches only the slots, and a hit the slot, the key bytes and the
+// entry. The arena holds every key and every entry text; the entries' views
+// point into it. Move-only: the views follow the buffers they point into.
 class SchemaIndex {
  public:
   SchemaIndex() = default;  // an empty index
+  SchemaIndex(SchemaIndex&&) = default;
+  SchemaIndex& operator=(SchemaIndex&&) = default;
+  SchemaIndex(const SchemaIndex&) = delete;
+  SchemaIndex& operator=(const SchemaIndex&) = delete;
 
   // One lookup tells both whether `key` has an entry and whether some longer
   // key begins with `key` followed by "_".
   struct Probe {
-    const std::string* entry = nullptr;  // null when the key has no entry
+    const SchemaEntry* entry = nullptr;  // null when the key has no entry
     bool prefix = false;
   };
 
@@ -63,12 +84,42 @@ class SchemaIndex {
                                             std::string* duplicate);
 
   Probe Find(std::string_view key) const {
-    auto it = nodes_.find(key);
-    if (it == nodes_.end()) return {};
-    return {it->second.has_entry ? &it->second.entry : nullptr, it->second.prefix};
+    if (slots_.empty() || key.size() > max_length_) return {};
+    const std::uint64_t h = Hash(key);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if ((slot.length & kUsed) == 0) return {};
+      if (slot.tag == tag && (slot.length & kLengthMask) == key.size() &&
+          std::memcmp(arena_.data() + slot.offset, key.data(), key.size()) == 0) {
+        return {slot.entry == 0 ? nullptr : &entries_[slot.entry - 1],
+                (slot.length & kPrefix) != 0};
+      }
+    }
   }
 
-  std::size_t size() const { return entries_; }
+  std::size_t size() const { return entries_.size(); }
+
+  // The hash of a key as the table uses it.
+  static std::uint64_t Hash(std::string_view s) {
+    const char* p = s.data();
+    std::size_t n = s.size();
+    std::uint64_t h = 0x9E3779B97F4A7C15u ^ (n * 0xC2B2AE3D27D4EB4Fu);
+    for (; n >= 8; p += 8, n -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * 0xBF58476D1CE4E5B9u;
+      h ^= h >> 31;
+    }
+    if (n > 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p, n);
+      h = (h ^ w) * 0x94D049BB133111EBu;
+    }
+    h ^= h >> 29;
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 32);
+  }
 
  private:
   struct Node {
@@ -76,18 +127,35 @@ class SchemaIndex {
     bool has_entry = false;
     bool prefix = false;
   };
-  struct Hash {
+  struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept {
       return std::hash<std::string_view>{}(s);
     }
   };
+  using Nodes = std::unordered_map<std::string, Node, StringHash, std::equal_to<>>;
+
+  struct Slot {
+    std::uint32_t tag = 0;     // the high half of the key's hash
+    std::uint32_t offset = 0;  // the key's bytes in arena_
+    std::uint32_t length = 0;  // the key's length, kUsed and kPrefix
+    std::uint32_t entry = 0;   // 1 + the index in entries_; 0: no entry
+  };
+  static constexpr std::uint32_t kUsed = 1u << 31;
+  static constexpr std::uint32_t kPrefix = 1u << 30;
+  static constexpr std::uint32_t kLengthMask = kPrefix - 1;
 
   // Loads one definition line; false on a duplicate key (stored in *duplicate).
-  bool LoadLine(std::string_view line, std::string* duplicate);
+  static bool LoadLine(Nodes& nodes, std::string_view line, std::string* duplicate);
+  // Turns the loaded nodes into the table.
+  void Freeze(const Nodes& nodes);
 
-  std::unordered_map<std::string, Node, Hash, std::equal_to<>> nodes_;
-  std::size_t entries_ = 0;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t max_length_ = 0;
+  std::vector<char> arena_;
+  std::vector<std::string_view> fields_;  // the entries' forms and labels
+  std::vector<SchemaEntry> entries_;
 };
 
 // Loads the embedded "/schemadb" text into the module-level index and releases
@@ -117,6 +185,9 @@ class Schema {
 
   // Whether the index has an entry for exactly this key (an empty entry counts).
   bool IsKeyword(std::string_view key) const { return index_->Find(key).entry != nullptr; }
+
+  // The key's entry, or null when it has none.
+  const SchemaEntry* Entry(std::string_view key) const { return index_->Find(key).entry; }
 
   // The keyword forms, labels and slang mark of the key's entry, in entry order;
   // an empty record for a key without an entry. Reuses `out`'s storage.
