@@ -78,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"", "а а\n", "кошка", "кошка"}, Row{"", "", "кошка", "кошка"},
         Row{"", "Ами _\n", "столАМИ", "столАМИ"}, Row{"", kSuffixes, "", ""},
         Row{"", "\xb0 x\n", "\xd0\xb0", "\xd0\xb0"},  // tails start at characters only
-        Row{"", "\xff _\n", "кот\xff", "кот"}));
+        Row{"", "\xff _\n", "кот\xff", "кот"},
+        // Only tails no longer than the longest suffix are tried, still at
+        // characters only: a walk that starts near the end of a long word must
+        // visit the same positions as one from its first byte.
+        Row{"", "\x80\x80 q\nxyz _\n", "a\xd0\x80\x80", "a\xd0\x80\x80"},
+        Row{"", "\x80\x80 q\n", "\xd0\x80\x80\x80\x80\x80", "\xd0\x80\x80\x80q"},
+        Row{"", "\x98\x80" "b q\n", "a\xf0\x9f\x98\x80" "b", "a\xf0\x9f\x98\x80" "b"},
+        Row{"", "\x80" "b q\n", "a\xf0\x9f\x98\x80" "b", "a\xf0\x9f\x98\x80" "b"}));
 
 TEST(ProcessTest, EachStemOnceInOrder) {
   const Store fixed = Store::Build("");
