@@ -65,6 +65,29 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   return res::CharLength(s, i);
 }
 
+// The first position the suffix walk (character by character from 0) visits
+// whose tail is at most `longest` bytes long; word.size() when there is none.
+//
+// Walking from 0 by CharLength visits every byte that does not lie inside a
+// well-formed sequence, in particular every byte that is not a continuation
+// byte (10xxxxxx). So the walk may start at the last such byte at or before
+// the bound instead of at 0, with the same positions from there on. When the
+// three bytes before the bound and the bound itself are all continuation
+// bytes, no sequence (at most four bytes) covers the bound, and the walk
+// visits the bound itself.
+std::size_t FirstTail(std::string_view word, std::size_t longest) {
+  if (word.size() <= longest) return 0;
+  const std::size_t bound = word.size() - longest;
+  const auto continuation = [&](std::size_t i) {
+    return (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80;
+  };
+  std::size_t i = bound;
+  while (i > 0 && i + 3 > bound && continuation(i)) --i;
+  if (i > 0 && continuation(i)) i = bound;
+  while (i < bound) i += CharLength(word, i);
+  return i;
+}
+
 class Borrowed {
  public:
   Borrowed() : list_(tls_pool.Borrow()) {}
@@ -121,8 +144,9 @@ bool Processor::Run(std::string_view word, FunctionRef<bool(std::string_view)> v
   }
   if (ParseFloatLiteral(word)) return hand_out(word);
 
-  if (const std::size_t hyphen = word.find('-');
-      hyphen != std::string_view::npos && splits < kMaxHyphenSplits) {
+  if (const std::size_t hyphen = word.find('-'); hyphen != std::string_view::npos &&
+                                                  splits < kMaxHyphenSplits &&
+                                                  word.size() <= kMaxHyphenWordBytes) {
     const std::string_view left = word.substr(0, hyphen);
     const std::string_view right = word.substr(hyphen + 1);
     std::string joined;
@@ -142,7 +166,8 @@ bool Processor::Run(std::string_view word, FunctionRef<bool(std::string_view)> v
         splits + 1);
   }
 
-  for (std::size_t i = 0; i < word.size(); i += CharLength(word, i)) {
+  for (std::size_t i = FirstTail(word, suffix_->max_key()); i < word.size();
+       i += CharLength(word, i)) {
     const ListIndex::Values values = suffix_->Get(word.substr(i));
     if (values.empty()) continue;
     std::string stem;
@@ -194,7 +219,7 @@ void Processor::ProcessInto(std::string_view word, std::string* out) const {
     out->assign(word);
     return;
   }
-  if (word.find('-') != std::string_view::npos) {
+  if (word.size() <= kMaxHyphenWordBytes && word.find('-') != std::string_view::npos) {
     bool first = true;
     Process(word, [&](std::string_view stem) {
       if (!first) out->push_back('|');
@@ -203,10 +228,8 @@ void Processor::ProcessInto(std::string_view word, std::string* out) const {
     });
     return;
   }
-  // Tails longer than the longest suffix are skipped without a lookup.
-  const std::size_t longest = suffix_->max_key();
-  for (std::size_t i = 0; i < word.size(); i += CharLength(word, i)) {
-    if (word.size() - i > longest) continue;
+  for (std::size_t i = FirstTail(word, suffix_->max_key()); i < word.size();
+       i += CharLength(word, i)) {
     const ListIndex::Values values = suffix_->Get(word.substr(i));
     if (values.empty()) continue;
     const std::size_t n = std::min(values.size(), kMaxStems);

@@ -18,9 +18,14 @@
 //  3. the word holds "-": split at the first "-"; for each stem l of the left
 //     part (slowest) and each stem r of the right part, "l-r". The right
 //     part is split again at its hyphens, at most kMaxHyphenSplits times in
-//     all (the part after the last split keeps its hyphens);
+//     all (the part after the last split keeps its hyphens). A word longer
+//     than kMaxHyphenWordBytes is not split at all and goes on to rule 4: no
+//     table entry is that long, and every combination would copy the whole
+//     word (a megabyte chain "ок-ок-..." took seconds and gigabytes);
 //  4. the longest tail of the word (the whole word first, never the empty
-//     tail) with a suffix entry: the head before it plus each value;
+//     tail) with a suffix entry: the head before it plus each value. Tails
+//     longer than the longest suffix entry are not looked at, so the work is
+//     bounded by that length, not by the word's;
 //  5. otherwise the word.
 // At most kMaxStems stems are handed out per word (the hyphen rule multiplies
 // the stems of the parts; this bounds time and memory on hostile input).
@@ -73,6 +78,7 @@ class Processor {
  public:
   static constexpr int kMaxHyphenSplits = 16;
   static constexpr std::size_t kMaxStems = 256;
+  static constexpr std::size_t kMaxHyphenWordBytes = 256;
 
   // The stores must outlive the processor.
   Processor(const Store& fixed, const Store& suffix) : fixed_(&fixed), suffix_(&suffix) {}

@@ -78,7 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"", "а а\n", "кошка", "кошка"}, Row{"", "", "кошка", "кошка"},
         Row{"", "Ами _\n", "столАМИ", "столАМИ"}, Row{"", kSuffixes, "", ""},
         Row{"", "\xb0 x\n", "\xd0\xb0", "\xd0\xb0"},  // tails start at characters only
-        Row{"", "\xff _\n", "кот\xff", "кот"}));
+        Row{"", "\xff _\n", "кот\xff", "кот"},
+        // Only tails no longer than the longest suffix are tried, still at
+        // characters only: a walk that starts near the end of a long word must
+        // visit the same positions as one from its first byte.
+        Row{"", "\x80\x80 q\nxyz _\n", "a\xd0\x80\x80", "a\xd0\x80\x80"},
+        Row{"", "\x80\x80 q\n", "\xd0\x80\x80\x80\x80\x80", "\xd0\x80\x80\x80q"},
+        Row{"", "\x98\x80" "b q\n", "a\xf0\x9f\x98\x80" "b", "a\xf0\x9f\x98\x80" "b"},
+        Row{"", "\x80" "b q\n", "a\xf0\x9f\x98\x80" "b", "a\xf0\x9f\x98\x80" "b"}));
 
 TEST(ProcessTest, EachStemOnceInOrder) {
   const Store fixed = Store::Build("");
@@ -95,7 +102,8 @@ TEST(ProcessTest, HostileWordsStayBounded) {
   const Store suffix = Store::Build("а _\n");
   const Processor p(fixed, suffix);
   std::string chain = "окна";
-  for (int i = 0; i < 40; ++i) chain += "-окна";
+  for (int i = 0; i < 12; ++i) chain += "-окна";  // 2^13 combinations, within the length bound
+  ASSERT_LE(chain.size(), Processor::kMaxHyphenWordBytes);
   std::size_t n = 0;
   p.Process(chain, [&](std::string_view) { ++n; });
   EXPECT_EQ(n, Processor::kMaxStems);
@@ -103,6 +111,38 @@ TEST(ProcessTest, HostileWordsStayBounded) {
   EXPECT_EQ(p.ProcessToString(dashes), dashes);
   const std::string long_word(1 << 20, 'x');
   EXPECT_EQ(p.ProcessToString(long_word + "а"), long_word);
+}
+
+// A hyphenated word longer than kMaxHyphenWordBytes is not split: it goes
+// straight to the suffix rule, as a word without hyphens would (a megabyte
+// chain is one stem, the chain less its last "а"). Just within the bound it
+// is split as usual.
+TEST(ProcessTest, HugeHyphenatedWordIsNotSplit) {
+  const Store fixed = Store::Build("окна окно око\nдлинноеслово\n");
+  const Store suffix = Store::Build("а _\nво ва\n");
+  const Processor p(fixed, suffix);
+  std::string huge = "окна";
+  while (huge.size() < (1u << 20)) huge += "-окна";
+  std::string bound = "длинноеслово";  // 24 bytes
+  for (int i = 0; i < 9; ++i) bound += "-длинноеслово";
+  ASSERT_LE(bound.size(), Processor::kMaxHyphenWordBytes);
+  const std::string over = bound + "-длинноеслово";
+  ASSERT_GT(over.size(), Processor::kMaxHyphenWordBytes);
+  const struct {
+    const std::string& word;
+    std::string stems;
+  } rows[] = {
+      {huge, huge.substr(0, huge.size() - 2)},          // the tail "а" (two bytes) removed
+      {bound, bound},                                   // split: every part is its own stem
+      {over, over.substr(0, over.size() - 4) + "ва"},   // not split: the tail "во" replaced
+      {"окна-" + over, "окна-" + over.substr(0, over.size() - 4) + "ва"},
+  };
+  for (const auto& row : rows) {
+    std::string into = "old";
+    p.ProcessInto(row.word, &into);
+    EXPECT_EQ(into, row.stems) << row.word.size() << " bytes";
+    EXPECT_EQ(Joined(p, row.word), row.stems) << row.word.size() << " bytes";
+  }
 }
 
 // The stemmer may be called again from inside its own callback.
