@@ -286,7 +286,7 @@ Response Fetch(int port, const Call& call, bool tls) {
   return out.empty() ? Response{} : out[0];
 }
 
-std::string RawExchange(int port, const std::string& bytes) {
+std::string RawExchange(int port, const std::string& bytes, bool close_send) {
   asio::io_context ioc;
   tcp::socket sock(ioc);
   beast::error_code ec;
@@ -294,6 +294,7 @@ std::string RawExchange(int port, const std::string& bytes) {
   if (ec) return {};
   Watchdog watchdog(sock.native_handle());
   asio::write(sock, asio::buffer(bytes), ec);
+  if (close_send) sock.shutdown(tcp::socket::shutdown_send, ec);
   std::string out;
   char buf[4096];
   for (;;) {
