@@ -1,7 +1,5 @@
 // The real binary on a loopback port, spoken to over HTTP and HTTPS.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -200,23 +198,13 @@ TEST(ServerBinaryTest, SlowAndVanishedClientsDoNotHoldOthersUp) {
   Service s(dir);
   ASSERT_TRUE(s.ready());
   // Connections that stall in the middle of a request, or go away.
-  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
-  {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const char partial[] = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part";
-    ASSERT_GT(write(stalled, partial, sizeof partial - 1), 0);
-  }
+  const int stalled = ConnectLoopback(s.port());
+  ASSERT_GE(stalled, 0);
+  const char partial[] = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part";
+  ASSERT_GT(write(stalled, partial, sizeof partial - 1), 0);
   for (int i = 0; i < 20; ++i) {  // gone mid-request
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = ConnectLoopback(s.port());
+    ASSERT_GE(fd, 0);
     ASSERT_GT(write(fd, "GET /pi", 7), 0);
     close(fd);
   }

@@ -42,6 +42,10 @@ std::string ReadFile(const std::string& path);
 // A loopback port that was free a moment ago.
 int FreePort();
 
+// A socket connected to 127.0.0.1:port, -1 when the connection fails; the
+// caller closes it.
+int ConnectLoopback(int port);
+
 // True once something accepts connections on 127.0.0.1:port.
 bool WaitForPort(int port, Deadline deadline);
 
