@@ -2,6 +2,8 @@
 
 #include <execinfo.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -35,6 +37,7 @@ constexpr auto kReadTimeout = 60s;   // the whole request, from its first byte
 constexpr auto kIdleTimeout = 60s;   // between requests of a kept-alive connection
 constexpr auto kWriteTimeout = 60s;  // one answer
 constexpr auto kGrace = 3s;          // for requests in flight at shutdown
+constexpr auto kLinger = 2s;         // reading what follows a refused request
 constexpr std::uint32_t kHeaderLimit = 1u << 20;
 constexpr auto kTok = asio::as_tuple(asio::use_awaitable);
 
@@ -60,6 +63,11 @@ std::string FormatAddr(const tcp::endpoint& ep) {
                    : a.to_string() + ":" + std::to_string(ep.port());
 }
 
+// An error of the HTTP parser (as against one of the socket or a timeout).
+bool IsHttpError(const boost::system::error_code& ec) {
+  return ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category();
+}
+
 // A plain-text answer made before routing (malformed request, header too
 // large); the connection is closed after it.
 BeastResponse PlainError(bhttp::status status) {
@@ -70,6 +78,79 @@ BeastResponse PlainError(bhttp::status status) {
                std::string(bhttp::obsolete_reason(status));
   res.prepare_payload();
   return res;
+}
+
+bool IsTokenChar(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// Why the body of a request cannot be read as framed, checked once its header
+// is read: nullopt when it can (a Content-Length, plain chunked, or no body).
+// Transfer-Encoding is a list of codings over one or more fields; the body
+// can only be found when chunked is the last coding and comes once, so
+// anything else is refused with 400, as are both framings at once (read one
+// way here and another by a proxy in front, that is how requests get
+// smuggled) and a coding in an HTTP/1.0 request, which has none. A sound
+// chunked framing under another coding (gzip, chunked) is readable but not
+// decoded here: 501.
+std::optional<bhttp::status> FramingFault(const BeastRequest& req, bool read_as_chunked) {
+  std::vector<std::string> codings;
+  bool present = false;
+  const auto [first, last] = req.equal_range(bhttp::field::transfer_encoding);
+  for (auto field = first; field != last; ++field) {
+    present = true;
+    std::string_view rest = field->value();
+    while (!rest.empty()) {
+      const auto comma = rest.find(',');
+      std::string_view item = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      item = item.substr(0, item.find(';'));  // parameters do not change the framing
+      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+      if (item.empty()) continue;  // empty list elements are allowed
+      std::string name;
+      for (const char c : item) {
+        if (!IsTokenChar(c)) return bhttp::status::bad_request;
+        name.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c));
+      }
+      codings.push_back(std::move(name));
+    }
+  }
+  if (!present) return std::nullopt;
+  if (codings.empty() || req.version() < 11 || req.count(bhttp::field::content_length) > 0) {
+    return bhttp::status::bad_request;
+  }
+  if (codings.back() != "chunked" ||
+      std::count(codings.begin(), codings.end(), "chunked") != 1 || !read_as_chunked) {
+    return bhttp::status::bad_request;
+  }
+  if (codings.size() > 1) return bhttp::status::not_implemented;
+  return std::nullopt;
+}
+
+// Answers a request that cannot be read with a plain error, then ends the
+// connection: the send side is shut and whatever the client still sends is
+// read and dropped for at most kLinger, since closing a socket with unread
+// bytes resets the connection, which can destroy the answer before the
+// client has read it. The caller closes the socket afterwards.
+template <class Stream>
+asio::awaitable<void> Refuse(Stream& stream, bhttp::status status) {
+  auto& lowest = beast::get_lowest_layer(stream);
+  {
+    auto res = PlainError(status);
+    lowest.expires_after(kWriteTimeout);
+    auto [ec, n] = co_await bhttp::async_write(stream, res, kTok);
+    if (ec) co_return;
+  }
+  boost::system::error_code ignored;
+  lowest.socket().shutdown(tcp::socket::shutdown_send, ignored);
+  lowest.expires_after(kLinger);
+  std::array<char, 4096> sink;
+  for (;;) {
+    auto [ec, n] = co_await lowest.async_read_some(asio::buffer(sink), kTok);
+    if (ec) break;
+  }
 }
 
 // TLS 1.2 and 1.3 only; in 1.2 only forward-secret AEAD suites (ECDHE with
@@ -355,25 +436,29 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
       if (ec == bhttp::error::body_limit) {
         too_large = true;
       } else if (ec) {
-        const bool http_error = ec.category() == bhttp::make_error_code(bhttp::error::bad_method).category();
-        if (http_error && ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message) {
-          // Malformed or oversized headers get a plain answer, like any
-          // HTTP server; no route runs and no access line is written.
-          auto res = PlainError(ec == bhttp::error::header_limit
-                                    ? bhttp::status::request_header_fields_too_large
-                                    : bhttp::status::bad_request);
-          lowest.expires_after(kWriteTimeout);
-          co_await bhttp::async_write(c->stream, res, kTok);
+        // Malformed, cut short (the client may still read after closing
+        // its side) or oversized headers get a plain answer, like any HTTP
+        // server; no route runs and no access line is written.
+        if (IsHttpError(ec) && ec != bhttp::error::end_of_stream) {
+          co_await Refuse(c->stream, ec == bhttp::error::header_limit
+                                         ? bhttp::status::request_header_fields_too_large
+                                         : bhttp::status::bad_request);
         }
         clean = false;
         break;
       }
     }
     BeastRequest& req = parser.get();
+    if (const auto fault = FramingFault(req, parser.chunked())) {
+      // Refused before any of the body is read, so the connection cannot
+      // be used for another request.
+      co_await Refuse(c->stream, *fault);
+      clean = false;
+      break;
+    }
     if (!PathOf(req.target())) {
-      auto res = PlainError(bhttp::status::bad_request);
-      lowest.expires_after(kWriteTimeout);
-      co_await bhttp::async_write(c->stream, res, kTok);
+      co_await Refuse(c->stream, bhttp::status::bad_request);
+      clean = false;
       break;
     }
     if (!too_large && !parser.is_done()) {
@@ -391,7 +476,10 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
       if (ec == bhttp::error::body_limit) {
         too_large = true;
       } else if (ec) {
-        // Too slow, gone, or a broken body framing: nobody to answer.
+        // A broken body framing (a bad chunk size or extension, a chunk cut
+        // short by the end of the stream) is answered while the client may
+        // still read; a client too slow or gone is not.
+        if (IsHttpError(ec)) co_await Refuse(c->stream, bhttp::status::bad_request);
         clean = false;
         break;
       }

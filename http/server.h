@@ -17,6 +17,12 @@
 // kept-alive connection may stay idle 60 s, writing one answer may take 60 s;
 // headers up to 1 MiB (431 beyond), bodies up to kMaxBodyBytes (413 with the
 // "payload_too_large" envelope beyond).
+//
+// Framing: a request whose header or body framing cannot be read (a broken
+// chunk, a body cut short, Transfer-Encoding whose last coding is not chunked,
+// Transfer-Encoding with Content-Length or in HTTP/1.0) gets a plain 400, a
+// transfer coding under chunked (gzip, chunked) a plain 501; either way the
+// connection is closed after the answer.
 
 #include <functional>
 #include <memory>

@@ -2,7 +2,7 @@
 # Builds the concurrency tests under ThreadSanitizer in build-tsan/ and runs
 # them: the classifiers, word stores and miner shared by many threads, the
 # logger, the id generator, and the server tests that serve many connections
-# at once (they start the service binary, built with TSan too).
+# at once (they start a service binary, built with TSan too).
 #   bash scripts/tsan.sh
 # Every TSan report, from a test or from a service it started, lands in
 # build-tsan/tsan-reports/; the run fails when any test fails or any report
@@ -13,13 +13,16 @@ bash scripts/deps.sh
 
 dir=build-tsan
 jobs=$(nproc)
-# The test programs, by their directory under tests/; the services the
-# server tests start.
+# The test programs, by their directory under tests/, and the service the
+# server tests start. The server tests are those that run the entry with the
+# small fixture resources (the same server, connections, logger and miner):
+# under ThreadSanitizer the real entry takes minutes to load every resource on
+# a busy machine, longer than the tests wait for it to come up.
 tests=(classify/classify_concurrent_test word/word_concurrency_test api/api_uuid_test
        log/log_logger_test miner/miner_miner_test miner/miner_comparator_test
        miner/miner_collector_test miner/miner_state_test http/http_router_test
-       http/http_server_test http/http_analyse_fixture_test)
-targets=(lexora lexora_fixture_service)
+       http/http_analyse_fixture_test http/http_robust_test http/http_tls_test)
+targets=(lexora_fixture_service)
 for t in "${tests[@]}"; do targets+=("${t#*/}"); done
 
 cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" \

@@ -30,14 +30,9 @@ const std::string kNews =
     "Стороны обсудили поставки газа, курс рубля и работу Газпрома в Европе. "
     "После встречи делегации отправились в Санкт-Петербург, где прошёл экономический форум.";
 
-class AnalyseTest : public ::testing::Test {
+class AnalyseTest : public SharedServiceTest {
  protected:
-  static void SetUpTestSuite() { service_ = new Service(LEXORA_BINARY); }
-  static void TearDownTestSuite() {
-    delete service_;
-    service_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(service_->ready()) << service_->Stderr(); }
+  static void SetUpTestSuite() { StartService(LEXORA_BINARY); }
 
   // The "data" of a successful answer; fails the test otherwise.
   static Json Analyse(const Json& request) { return Data(service_->Post(kAnalyse, request.dump())); }
@@ -82,11 +77,7 @@ class AnalyseTest : public ::testing::Test {
       }
     }
   }
-
-  static Service* service_;
 };
-
-Service* AnalyseTest::service_ = nullptr;
 
 TEST_F(AnalyseTest, ContentOnlyNewsText) {
   const Response r = service_->Post(kAnalyse, Json{{"content", kNews}}.dump());

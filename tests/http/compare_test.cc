@@ -12,14 +12,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-class CompareTest : public ::testing::Test {
+class CompareTest : public SharedServiceTest {
  protected:
-  static void SetUpTestSuite() { service_ = new Service(LEXORA_BINARY); }
-  static void TearDownTestSuite() {
-    delete service_;
-    service_ = nullptr;
-  }
-  void SetUp() override { ASSERT_TRUE(service_->ready()) << service_->Stderr(); }
+  static void SetUpTestSuite() { StartService(LEXORA_BINARY); }
 
   // The similarity of a successful answer; fails the test otherwise.
   static double Similarity(const Json& request) {
@@ -30,11 +25,7 @@ class CompareTest : public ::testing::Test {
     if (!body.is_object() || !body.contains("data")) return -1;
     return body["data"]["similarity"].get<double>();
   }
-
-  static Service* service_;
 };
-
-Service* CompareTest::service_ = nullptr;
 
 struct SimilarityRow {
   std::string name;

@@ -1,11 +1,10 @@
 // The real binary on a loopback port, spoken to over HTTP and HTTPS.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
@@ -113,7 +112,17 @@ TEST(ServerBinaryTest, BadInputGetsAClearAnswer) {
   ASSERT_TRUE(s.ready());
   struct Row {
     std::string name, bytes, want_prefix;
+    bool close_send = false;  // the client shuts its side after the bytes
   };
+  // Framed so that a server reading the body the wrong way sees a second request.
+  const std::string smuggled = "GET /ping HTTP/1.1\r\nHost: x\r\n\r\n";
+  const std::string post = "POST /ping HTTP/1.1\r\nHost: x\r\n";
+  const std::string chunked = post + "Transfer-Encoding: chunked\r\n\r\n";
+  const std::string hex = [&] {
+    char b[16];
+    std::snprintf(b, sizeof b, "%zx", smuggled.size());
+    return std::string(b);
+  }();
   const std::vector<Row> rows = {
       {"malformed request line", "GARBAGE\r\n\r\n", "HTTP/1.1 400 Bad Request"},
       {"bad escape in the path", "GET /a%zz HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request"},
@@ -128,10 +137,49 @@ TEST(ServerBinaryTest, BadInputGetsAClearAnswer) {
            std::string(0x2000001, 'x') + "\r\n0\r\n\r\n",
        "HTTP/1.1 413 "},
       {"HTTP/1.0 without keep-alive", "GET /ping HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK"},
+      // Broken chunked framing.
+      {"chunk size not hex", chunked + "zz\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"chunk data without its CRLF", chunked + "3\r\nabcX0\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"chunk extension garbage", chunked + "3;\x01\"=\r\nabc\r\n0\r\n\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"last chunk cut short by the client's close", chunked + "5\r\nab", "HTTP/1.1 400 Bad Request",
+       true},
+      {"request head cut short by the client's close", post + "Content-Le",
+       "HTTP/1.1 400 Bad Request", true},
+      // Transfer codings: chunked must be the last one, and the only one read.
+      {"gzip alone", post + "Transfer-Encoding: gzip\r\n\r\n" + smuggled, "HTTP/1.1 400 Bad Request"},
+      {"chunked before gzip", post + "Transfer-Encoding: chunked, gzip\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
+      {"chunked twice", post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
+      {"gzip then chunked",
+       post + "Transfer-Encoding: gzip, chunked\r\n\r\n" + hex + "\r\n" + smuggled + "\r\n0\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented"},
+      {"gzip and chunked in two fields",
+       post + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+       "HTTP/1.1 501 Not Implemented"},
+      {"chunked in HTTP/1.0",
+       "POST /ping HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
+      // Both framings: never read one way or the other.
+      {"Content-Length then chunked",
+       post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
+      {"chunked then Content-Length",
+       post + "Transfer-Encoding: chunked\r\nContent-Length: " + std::to_string(smuggled.size() + 5) +
+           "\r\n\r\n0\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
+      {"gzip with Content-Length",
+       post + "Transfer-Encoding: gzip\r\nContent-Length: " + std::to_string(smuggled.size()) +
+           "\r\n\r\n" + smuggled,
+       "HTTP/1.1 400 Bad Request"},
   };
   for (const auto& r : rows) {
-    const std::string answer = RawExchange(s.port(), r.bytes);
+    const std::string answer = RawExchange(s.port(), r.bytes, r.close_send);
     EXPECT_TRUE(answer.starts_with(r.want_prefix)) << r.name << ": " << answer.substr(0, 200);
+    // One answer, and the connection closed after it: nothing more is read
+    // from it, least of all a request hidden in a body.
+    EXPECT_EQ(answer.find("HTTP/1.", 1), std::string::npos) << r.name << ": " << answer;
     if (r.want_prefix.find("413") != std::string::npos) {
       EXPECT_NE(answer.find(R"("error":{"code":"payload_too_large","message":"Request Entity Too Large"}})"),
                 std::string::npos)
@@ -150,23 +198,13 @@ TEST(ServerBinaryTest, SlowAndVanishedClientsDoNotHoldOthersUp) {
   Service s(dir);
   ASSERT_TRUE(s.ready());
   // Connections that stall in the middle of a request, or go away.
-  const int stalled = socket(AF_INET, SOCK_STREAM, 0);
-  {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(stalled, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    const char partial[] = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part";
-    ASSERT_GT(write(stalled, partial, sizeof partial - 1), 0);
-  }
+  const int stalled = ConnectLoopback(s.port());
+  ASSERT_GE(stalled, 0);
+  const char partial[] = "POST /ping HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nonly part";
+  ASSERT_GT(write(stalled, partial, sizeof partial - 1), 0);
   for (int i = 0; i < 20; ++i) {  // gone mid-request
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(s.port()));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int fd = ConnectLoopback(s.port());
+    ASSERT_GE(fd, 0);
     ASSERT_GT(write(fd, "GET /pi", 7), 0);
     close(fd);
   }

@@ -46,6 +46,23 @@ class Service {
   bool ready_ = false;
 };
 
+// A test suite whose tests share one running service; the suite starts it
+// with StartService(binary) in its own SetUpTestSuite.
+class SharedServiceTest : public ::testing::Test {
+ protected:
+  static void StartService(std::string binary) { service_ = new Service(std::move(binary)); }
+  static void TearDownTestSuite() {
+    delete service_;
+    service_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(service_, nullptr);
+    ASSERT_TRUE(service_->ready()) << service_->Stderr();
+  }
+
+  static inline Service* service_ = nullptr;
+};
+
 inline const std::string kAnalyse = "/lexora/api/v1/analyse";
 inline const std::string kComparePath = "/lexora/api/v1/compare";
 

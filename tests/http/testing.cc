@@ -69,17 +69,26 @@ int FreePort() {
   return ntohs(a.sin_port);
 }
 
-namespace {
-
-bool Connects(int port) {
+int ConnectLoopback(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+namespace {
+
+bool Connects(int port) {
+  const int fd = ConnectLoopback(port);
+  if (fd >= 0) close(fd);
+  return fd >= 0;
 }
 
 // A short pause between polls of a condition that has no event to wait on.
@@ -286,7 +295,7 @@ Response Fetch(int port, const Call& call, bool tls) {
   return out.empty() ? Response{} : out[0];
 }
 
-std::string RawExchange(int port, const std::string& bytes) {
+std::string RawExchange(int port, const std::string& bytes, bool close_send) {
   asio::io_context ioc;
   tcp::socket sock(ioc);
   beast::error_code ec;
@@ -294,6 +303,7 @@ std::string RawExchange(int port, const std::string& bytes) {
   if (ec) return {};
   Watchdog watchdog(sock.native_handle());
   asio::write(sock, asio::buffer(bytes), ec);
+  if (close_send) sock.shutdown(tcp::socket::shutdown_send, ec);
   std::string out;
   char buf[4096];
   for (;;) {

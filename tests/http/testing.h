@@ -42,6 +42,10 @@ std::string ReadFile(const std::string& path);
 // A loopback port that was free a moment ago.
 int FreePort();
 
+// A socket connected to 127.0.0.1:port, -1 when the connection fails; the
+// caller closes it.
+int ConnectLoopback(int port);
+
 // True once something accepts connections on 127.0.0.1:port.
 bool WaitForPort(int port, Deadline deadline);
 
@@ -106,7 +110,9 @@ Response Fetch(int port, const Call& call, bool tls = false);
 // Several requests on one kept-alive connection.
 std::vector<Response> FetchKeepAlive(int port, const std::vector<Call>& calls, bool tls = false);
 // Writes raw bytes, returns everything read until the server closes (or 10 s).
-std::string RawExchange(int port, const std::string& bytes);
+// With `close_send` the client then shuts its sending side (the server reads
+// the end of the stream) and goes on reading.
+std::string RawExchange(int port, const std::string& bytes, bool close_send = false);
 
 // A self-signed certificate and key for 127.0.0.1 made with the openssl
 // command; false when it is not available.

@@ -1,8 +1,6 @@
 // The HTTPS side of the service as an outside TLS client sees it: the openssl
 // command's client against the real binary with a certificate made here.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -23,18 +21,13 @@ bool HaveOpenssl() { return access("/usr/bin/openssl", X_OK) == 0; }
 // Makes a TLS 1.2 connection, then asks for a new handshake on it; true when
 // the server goes along.
 bool Renegotiates(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  timeval tv{10, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
+  const int fd = ConnectLoopback(port);
+  if (fd < 0) {
     ADD_FAILURE() << "no connection";
     return false;
   }
+  timeval tv{10, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
   SSL* ssl = SSL_new(ctx);
