@@ -44,24 +44,10 @@ endfunction()
 
 # lexora_test(NAME SRCS a_test.cc DEPS lexora::x [LABELS l])
 # One GoogleTest executable, registered with CTest test by test.
-# The test framework's headers cost most of a small test file's compile
-# time: they are compiled once, into a header every test reuses.
-function(lexora_test_pch)
-  if(TARGET lexora_test_pch)
-    return()
-  endif()
-  add_library(lexora_test_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_pch.cc)
-  target_link_libraries(lexora_test_pch PRIVATE lexora_options GTest::gtest GTest::gmock)
-  target_precompile_headers(lexora_test_pch PRIVATE
-    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <map> <memory> <string> <string_view> <vector>)
-endfunction()
-
 function(lexora_test name)
   cmake_parse_arguments(arg "" "TIMEOUT" "SRCS;DEPS;LABELS" ${ARGN})
   add_executable(${name} ${arg_SRCS})
   target_link_libraries(${name} PRIVATE lexora_options GTest::gtest GTest::gtest_main GTest::gmock ${arg_DEPS})
-  lexora_test_pch()
-  target_precompile_headers(${name} REUSE_FROM lexora_test_pch)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 300)
   endif()

@@ -1,1 +1,0 @@
-// Compiles the test framework headers once for every test program.
