@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "word/function_ref.h"
+#include "word/hyphen.h"
 #include "word/string_table.h"
 
 namespace lexora::word::forms {
@@ -57,9 +58,6 @@ class Index {
 
   std::size_t size() const { return index_.keys(); }
   std::size_t MemoryBytes() const { return index_.MemoryBytes(); }
-
-  static constexpr int kMaxHyphenSplits = 16;
-  static constexpr std::size_t kMaxHyphenWordBytes = 256;
 
  private:
   bool Walk(std::string_view word, FormVisitor visit, int splits) const;

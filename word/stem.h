@@ -19,9 +19,8 @@
 //     part (slowest) and each stem r of the right part, "l-r". The right
 //     part is split again at its hyphens, at most kMaxHyphenSplits times in
 //     all (the part after the last split keeps its hyphens). A word longer
-//     than kMaxHyphenWordBytes is not split at all and goes on to rule 4: no
-//     table entry is that long, and every combination would copy the whole
-//     word (a megabyte chain "ок-ок-..." took seconds and gigabytes);
+//     than kMaxHyphenWordBytes is not split at all and goes on to rule 4
+//     (word/hyphen.h says why);
 //  4. the longest tail of the word (the whole word first, never the empty
 //     tail) with a suffix entry: the head before it plus each value. Tails
 //     longer than the longest suffix entry are not looked at, so the work is
@@ -42,6 +41,7 @@
 #include <system_error>
 
 #include "word/function_ref.h"
+#include "word/hyphen.h"
 #include "word/string_table.h"
 
 namespace lexora::word::stem {
@@ -76,9 +76,7 @@ using StemVisitor = FunctionRef<void(std::string_view stem)>;
 
 class Processor {
  public:
-  static constexpr int kMaxHyphenSplits = 16;
   static constexpr std::size_t kMaxStems = 256;
-  static constexpr std::size_t kMaxHyphenWordBytes = 256;
 
   // The stores must outlive the processor.
   Processor(const Store& fixed, const Store& suffix) : fixed_(&fixed), suffix_(&suffix) {}

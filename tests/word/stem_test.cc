@@ -103,7 +103,7 @@ TEST(ProcessTest, HostileWordsStayBounded) {
   const Processor p(fixed, suffix);
   std::string chain = "окна";
   for (int i = 0; i < 12; ++i) chain += "-окна";  // 2^13 combinations, within the length bound
-  ASSERT_LE(chain.size(), Processor::kMaxHyphenWordBytes);
+  ASSERT_LE(chain.size(), kMaxHyphenWordBytes);
   std::size_t n = 0;
   p.Process(chain, [&](std::string_view) { ++n; });
   EXPECT_EQ(n, Processor::kMaxStems);
@@ -125,9 +125,9 @@ TEST(ProcessTest, HugeHyphenatedWordIsNotSplit) {
   while (huge.size() < (1u << 20)) huge += "-окна";
   std::string bound = "длинноеслово";  // 24 bytes
   for (int i = 0; i < 9; ++i) bound += "-длинноеслово";
-  ASSERT_LE(bound.size(), Processor::kMaxHyphenWordBytes);
+  ASSERT_LE(bound.size(), kMaxHyphenWordBytes);
   const std::string over = bound + "-длинноеслово";
-  ASSERT_GT(over.size(), Processor::kMaxHyphenWordBytes);
+  ASSERT_GT(over.size(), kMaxHyphenWordBytes);
   const struct {
     const std::string& word;
     std::string stems;
