@@ -50,6 +50,26 @@ Holder Keep(T&& value) {
   return std::make_shared<std::decay_t<T>>(std::forward<T>(value));
 }
 
+// The loaders that more than one store shares (the two classifier models,
+// the two stop lists, the two sequence lists).
+Holder LoadModel(std::span<const res::Blob> t) {
+  auto model = std::make_shared<classify::Model>();
+  if (classify::LoadModel({Nth(t, 0), Nth(t, 1), Nth(t, 2), Nth(t, 3)}, *model)) std::abort();
+  return model;
+}
+
+Holder LoadStop(std::span<const res::Blob> t) {
+  word::WordSet set;
+  if (word::stop::Load(Nth(t, 0), Nth(t, 1), set)) std::abort();
+  return Keep(std::move(set));
+}
+
+Holder LoadSequence(std::span<const res::Blob> t) {
+  word::WordSet set;
+  if (word::sequence::Load(Nth(t, 0), set)) std::abort();
+  return Keep(std::move(set));
+}
+
 struct Case {
   const char* name;
   std::span<const res::Blob> (*table)();
@@ -78,52 +98,18 @@ const std::vector<Case>& Cases() {
          if (word::stem::Load(Nth(t, 0), Nth(t, 1), stores->first, stores->second)) std::abort();
          return Holder(std::move(stores));
        }},
-      {"nclass", res::data::Nclass,
-       [](std::span<const res::Blob> t) {
-         auto model = std::make_shared<classify::Model>();
-         if (classify::LoadModel({Nth(t, 0), Nth(t, 1), Nth(t, 2), Nth(t, 3)}, *model)) {
-           std::abort();
-         }
-         return Holder(std::move(model));
-       }},
-      {"tclass", res::data::Tclass,
-       [](std::span<const res::Blob> t) {
-         auto model = std::make_shared<classify::Model>();
-         if (classify::LoadModel({Nth(t, 0), Nth(t, 1), Nth(t, 2), Nth(t, 3)}, *model)) {
-           std::abort();
-         }
-         return Holder(std::move(model));
-       }},
+      {"nclass", res::data::Nclass, LoadModel},
+      {"tclass", res::data::Tclass, LoadModel},
       {"geo", res::data::Geo,
        [](std::span<const res::Blob> t) {
          geo::Store store;
          if (geo::Load(Nth(t, 0), store)) std::abort();
          return Keep(std::move(store));
        }},
-      {"word_stop", res::data::WordStop,
-       [](std::span<const res::Blob> t) {
-         word::WordSet set;
-         if (word::stop::Load(Nth(t, 0), Nth(t, 1), set)) std::abort();
-         return Keep(std::move(set));
-       }},
-      {"word_sequence", res::data::WordSequence,
-       [](std::span<const res::Blob> t) {
-         word::WordSet set;
-         if (word::sequence::Load(Nth(t, 0), set)) std::abort();
-         return Keep(std::move(set));
-       }},
-      {"tclass_stop", res::data::TclassStop,
-       [](std::span<const res::Blob> t) {
-         word::WordSet set;
-         if (word::stop::Load(Nth(t, 0), Nth(t, 1), set)) std::abort();
-         return Keep(std::move(set));
-       }},
-      {"tclass_sequence", res::data::TclassSequence,
-       [](std::span<const res::Blob> t) {
-         word::WordSet set;
-         if (word::sequence::Load(Nth(t, 0), set)) std::abort();
-         return Keep(std::move(set));
-       }},
+      {"word_stop", res::data::WordStop, LoadStop},
+      {"word_sequence", res::data::WordSequence, LoadSequence},
+      {"tclass_stop", res::data::TclassStop, LoadStop},
+      {"tclass_sequence", res::data::TclassSequence, LoadSequence},
   };
   return cases;
 }
