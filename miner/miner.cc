@@ -1,12 +1,11 @@
 #include "miner/miner.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
+#include <boost/asio/post.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <exception>
+#include <latch>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "miner/state.h"
@@ -43,89 +42,22 @@ class ErrorQueue {
   int count_ = 0;
 };
 
-// Counts the workers of one analysis down to zero; Wait returns then.
-class Pending {
- public:
-  explicit Pending(int n) : n_(n) {}
-  void Done() {
-    std::lock_guard lock(mu_);
-    if (--n_ == 0) cv_.notify_all();
-  }
-  void Wait() {
-    std::unique_lock lock(mu_);
-    cv_.wait(lock, [this] { return n_ == 0; });
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int n_;
-};
-
 // The threads the workers of every analysis run on, started on first use and
 // kept for the whole run: a thread of its own for each worker without the
-// cost of starting one per document. Tasks run in the order given. The pool
-// is never destroyed, so a worker still running at exit touches nothing freed.
-class WorkerPool {
- public:
-  static WorkerPool& Get() {
-    static WorkerPool* pool = new WorkerPool(kThreads);
-    return *pool;
-  }
-
-  // Runs `task` on a pool thread, then counts `pending` down. False, with
-  // nothing done, when the pool has no thread.
-  bool Run(std::function<void()> task, Pending* pending) {
-    if (threads_ == 0) return false;
-    {
-      std::lock_guard lock(mu_);
-      queue_.push_back({std::move(task), pending});
+// cost of starting one per document. Three workers of each analysis go to the
+// pool (the fourth runs on the calling thread) and the service runs two
+// analyses at once. The pool is never destroyed, so a worker still running at
+// exit touches nothing freed. Null when no thread could be had.
+boost::asio::thread_pool* WorkerPool() {
+  static boost::asio::thread_pool* pool = []() -> boost::asio::thread_pool* {
+    try {
+      return new boost::asio::thread_pool(6);
+    } catch (const std::exception&) {
+      return nullptr;
     }
-    cv_.notify_one();
-    return true;
-  }
-
- private:
-  // Three workers of each analysis go to the pool (the fourth runs on the
-  // calling thread); the service runs two analyses at once.
-  static constexpr int kThreads = 6;
-
-  struct Task {
-    std::function<void()> fn;
-    Pending* pending;
-  };
-
-  explicit WorkerPool(int n) {
-    for (int i = 0; i < n; ++i) {
-      try {
-        std::thread(&WorkerPool::Loop, this).detach();
-        ++threads_;
-      } catch (const std::system_error&) {
-        break;  // as many as could be had
-      }
-    }
-  }
-
-  void Loop() {
-    for (;;) {
-      Task task;
-      {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return !queue_.empty(); });
-        task = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      task.fn();
-      task.fn = nullptr;  // nothing of the analysis is touched after Done
-      task.pending->Done();
-    }
-  }
-
-  std::mutex mu_;
-  std::condition_variable cv_;
-  std::deque<Task> queue_;
-  int threads_ = 0;
-};
+  }();
+  return pool;
+}
 
 }  // namespace
 
@@ -242,24 +174,28 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     };
   };
   // Three workers on pool threads, the keyword worker, the longest, here.
-  Pending pending(3);
+  std::latch pending(3);
   auto start = [&](auto&& work) {
-    bool queued = false;
+    auto task = [&pending, work] {
+      work();
+      pending.count_down();  // nothing of the analysis is touched after this
+    };
+    boost::asio::thread_pool* pool = WorkerPool();
     try {
-      queued = WorkerPool::Get().Run(work, &pending);
+      if (pool != nullptr) {
+        boost::asio::post(*pool, task);
+        return;
+      }
     } catch (const std::exception&) {
-      queued = false;  // no memory for the task
+      // no memory for the task
     }
-    if (!queued) {
-      work();  // no thread to be had: run it here rather than not at all
-      pending.Done();
-    }
+    task();  // no thread to be had: run it here rather than not at all
   };
   start(guarded(categories));
   start(guarded(sentiment));
   start(guarded(language));
   guarded(keywords)();
-  pending.Wait();
+  pending.wait();
 
   std::string error;
   if (errors.Take(&error)) return api::Status::Error(std::move(error));
