@@ -206,17 +206,13 @@ def main():
     ap.add_argument("--binary", default=common.DEFAULT_BINARY)
     args = ap.parse_args()
     print("load average before: %s" % " ".join(common.loadavg()))
-    svc = common.Service(args.binary)
-    try:
+    with common.Service(args.binary) as svc:
         print("resident after start: %d MiB" % (svc.rss_kib() / 1024))
         failures = asyncio.run(run(args, svc))
-        alive = svc.proc.poll() is None
-        print("resident at the end: %d MiB, peak %d MiB; alive: %s" % (
-            svc.rss_kib() / 1024, svc.hwm_kib() / 1024, alive))
-        rc, took = svc.terminate()
-        print("SIGTERM: exit %s in %.2fs" % (rc, took))
-    finally:
-        svc.kill()
+        print("resident at the end: %d MiB, peak %d MiB" % (
+            svc.rss_kib() / 1024, svc.hwm_kib() / 1024))
+        alive, rc, took = svc.stop()
+        print("alive: %s; SIGTERM: exit %s in %.2fs" % (alive, rc, took))
     print("load average after: %s" % " ".join(common.loadavg()))
     ok = failures == 0 and alive and rc == 0
     print("RESULT: %s" % ("pass" if ok else "FAIL (%d)" % failures))

@@ -108,6 +108,19 @@ class Service:
             rc = None
         return rc, time.monotonic() - t0
 
+    def stop(self, limit=30):
+        """Whether it was still running, then SIGTERM: (alive, exit status or None, seconds)."""
+        alive = self.proc.poll() is None
+        rc, took = self.terminate(limit)
+        return alive, rc, took
+
+    # `with Service(...) as svc:` kills it on the way out, however the block ends.
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.kill()
+
     def kill(self):
         if self.proc.poll() is None:
             self.proc.kill()

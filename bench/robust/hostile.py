@@ -358,14 +358,10 @@ def main():
     texts = common.load_texts()
     docs = common.make_documents(texts, 100, seed=5)
     small_docs = common.make_documents(texts, 100, seed=6, lo=1024, hi=5 * 1024)
-    svc = common.Service(args.binary, tls=args.tls)
-    try:
+    with common.Service(args.binary, tls=args.tls) as svc:
         base, loaded, res, errors, fds0, fds1, peak = asyncio.run(
             main_async(args, svc, docs, small_docs))
-        alive = svc.proc.poll() is None
-        rc, took = svc.terminate()
-    finally:
-        svc.kill()
+        alive, rc, took = svc.stop()
     b, l = summary(base), summary(loaded)
     print("normal alone:   %(n)d requests, p50 %(p50_ms).1f ms, p99 %(p99_ms).1f ms, "
           "max %(max_ms).1f ms, non-200 %(non200)d" % b)

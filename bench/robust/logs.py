@@ -96,8 +96,7 @@ def vanishing_dir(args, docs):
 
     counts = asyncio.run(drive(svc.port, docs, 0, tag="gone", during=during))
     after = asyncio.run(drive(svc.port, docs, 2, tag="back"))
-    alive = svc.proc.poll() is None
-    rc, took = svc.terminate()
+    alive, rc, took = svc.stop()
     svc.kill()
     lines, broken = svc.log_lines()
     back = len(common.access_lines(lines, "?back"))

@@ -107,14 +107,10 @@ def main():
     sizes = sorted(len(d["content"].encode()) for d in docs)
     print("documents: %d, bytes min %d median %d max %d; load average %s" % (
         len(docs), sizes[0], sizes[len(sizes) // 2], sizes[-1], " ".join(common.loadavg())))
-    svc = common.Service(args.binary)
-    print("service ready after %.1fs, pid %d" % (svc.ready_after, svc.pid))
-    try:
+    with common.Service(args.binary) as svc:
+        print("service ready after %.1fs, pid %d" % (svc.ready_after, svc.pid))
         stats, rows = asyncio.run(soak(args, svc, docs))
-        alive = svc.proc.poll() is None
-        rc, took = svc.terminate()
-    finally:
-        svc.kill()
+        alive, rc, took = svc.stop()
     lines, broken = svc.log_lines()
     access = len(common.access_lines(lines))
     print("answers %d by kind %s" % (stats["answers"], stats["by_kind"]))
