@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "classify/fetcher.h"
 #include "tests/classify/fakes.h"
+#include "tests/shared_text.h"
 #include "text/buffer.h"
 #include "text/tokenizer.h"
 #include "word/stem.h"
@@ -180,13 +179,9 @@ TEST(FetcherReference, RealListsAndText) {
       "Тем не менее он всё-таки пришёл, несмотря на то что в том числе шёл дождь.",
       "Фильм очень понравился, но в целом не стоит своих денег! Так себе.",
   };
-  std::ifstream in("../shared/data/sentiment/sentirueval2015-reviews/"
-                   "sentirueval2015_reviews_whole_sentiment.csv",
-                   std::ios::binary);
-  if (in) {
-    std::stringstream all;
-    all << in.rdbuf();
-    texts.push_back(all.str().substr(0, 300 * 1024));
+  if (std::string reviews = shared_data::Read(shared_data::kReviews, 300 * 1024);
+      !reviews.empty()) {
+    texts.push_back(std::move(reviews));
   }
   for (const std::string& text : texts) {
     EXPECT_EQ(Diff(text, seq, stop, lr), "") << "general lists";

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 #include "classify/tclass.h"
 #include "tests/classify/fakes.h"
 #include "tests/classify/reference_classify.h"
+#include "tests/shared_text.h"
 #include "word/stem.h"
 #include "word/word_set.h"
 
@@ -102,14 +102,9 @@ TEST(ClassifyReference, RealModelsAndText) {
       "Ужасный сервис, но еда очень вкусная! Рекомендую всем, кроме тех, кто спешит.",
   };
   // News and reviews from the shared data, when present.
-  for (const char* path : {"../shared/data/topics/rt-sections/rt_sections.jsonl",
-                           "../shared/data/sentiment/sentirueval2015-reviews/"
-                           "sentirueval2015_reviews_whole_sentiment.csv"}) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::stringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
+  for (const char* path : {shared_data::kNews, shared_data::kReviews}) {
+    const std::string text = shared_data::Read(path);
+    if (text.empty()) continue;
     // One whole text and pieces of news-article size.
     texts.push_back(text.substr(0, 200 * 1024));
     for (std::size_t at = 0; at + 5000 < text.size() && at < 400 * 1024; at += 37 * 1024) {

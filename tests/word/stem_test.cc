@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/res/gzip_fixture.h"
+#include "tests/shared_text.h"
 #include "text/tokenizer.h"
 
 namespace lexora::word::stem {
@@ -164,14 +163,8 @@ TEST(ProcessTest, ProcessIntoMatchesProcessOnRealText) {
   std::string text =
       "Северо-западный ветер 12.5 м/с, 1e400 столами и окнами; ЁЛКИ-палки, кто-то "
       "по-русски inf nan 0x1p-2 мы ами а-б-в-г";
-  for (const char* path : {"../shared/data/topics/rt-sections/rt_sections.jsonl",
-                           "../shared/data/sentiment/sentirueval2015-reviews/"
-                           "sentirueval2015_reviews_whole_sentiment.csv"}) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) continue;
-    std::stringstream all;
-    all << in.rdbuf();
-    text += " " + all.str().substr(0, 150 * 1024);
+  for (const char* path : {shared_data::kNews, shared_data::kReviews}) {
+    text += " " + shared_data::Read(path, 150 * 1024);
   }
   auto made = text::Tokenizer::New(std::string_view(text));
   ASSERT_NE(made.tokenizer, nullptr);
