@@ -203,7 +203,7 @@ bool WaitForLogLine(const std::string& dir, const std::string& msg, Deadline dea
 
 namespace {
 
-// Shuts a socket down when the exchange takes longer than 20 s, which wakes
+// Shuts a socket down when the exchange takes longer than kStartLimit, which wakes
 // any blocked read or write (asio's blocking calls ignore socket timeouts).
 class Watchdog {
  public:

@@ -109,7 +109,8 @@ struct Call {
 Response Fetch(int port, const Call& call, bool tls = false);
 // Several requests on one kept-alive connection.
 std::vector<Response> FetchKeepAlive(int port, const std::vector<Call>& calls, bool tls = false);
-// Writes raw bytes, returns everything read until the server closes (or 10 s).
+// Writes raw bytes, returns everything read until the server closes (or until
+// kStartLimit has passed).
 // With `close_send` the client then shuts its sending side (the server reads
 // the end of the stream) and goes on reading.
 std::string RawExchange(int port, const std::string& bytes, bool close_send = false);
