@@ -16,7 +16,10 @@ namespace {
 // "/<name>/phrases" and "/<name>/meta" into out and releases them; on a
 // broken text returns its error and leaves out and the texts as they were.
 std::error_code LoadEmbedded(res::Texts& texts, std::string_view name, Model& out) {
-  const std::string prefix = "/" + std::string(name) + "/";
+  // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on
+  // "/" + std::string(name).
+  std::string prefix = "/";
+  prefix.append(name).append("/");
   if (std::error_code ec = LoadModel({.categories = texts.Get(prefix + "categories"),
                                       .documents = texts.Get(prefix + "documents"),
                                       .phrases = texts.Get(prefix + "phrases"),
