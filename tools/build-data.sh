@@ -27,6 +27,18 @@ for ((i = 0; i < ${#args[@]}; i++)); do
   [[ ${args[i]} == --only ]] && only=${args[i + 1]:-}
 done
 
+# The classifier model tool (a C++ program over the service's own code) is
+# compiled while the lexical step runs, one core each, when both steps run.
+model_tool() {
+  cmake -S . -B build-models -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-models --target lexora_models -j2 >/dev/null
+}
+compiling=""
+if [[ -z "$only" ]]; then
+  model_tool &
+  compiling=$!
+fi
+
 # Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists,
 # keyword schema (its quality: node tools/data/eval.js).
 if [[ "$only" != models ]]; then
@@ -37,8 +49,13 @@ fi
 # The document-category and sentiment models, counted with the service's own
 # classifier code over the lists above; prints and stores the quality table.
 if [[ -z "$only" || ",$only," == *,models,* ]]; then
-  cmake -S . -B build-models -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF >/dev/null
-  cmake --build build-models --target lexora_models -j2 >/dev/null
+  if [[ -n $compiling ]]; then
+    wait "$compiling"
+    # The early compile may have read a text while the lexical step was still
+    # writing it: embed every text again (seconds) and link.
+    touch data/*.gz
+  fi
+  model_tool
   (cd tools/models && npm ci --no-audit --no-fund --loglevel=error)
   build-models/tools/models/lexora_models --shared ../shared/data --out data \
     --report tools/models/quality.json
