@@ -34,6 +34,14 @@ class FormsCollector {
     g.forms.add(f);
   }
 
+  // A lexeme from elsewhere than the dictionary (mined names): its lemma and
+  // forms as given (not added to this.forms, the dictionary's own).
+  addLexeme(lemma, forms) {
+    const g = { lemma, patr: false, nominative: null, forms: new Set(forms) };
+    g.forms.add(lemma);
+    this.groups.set(`${lemma}\tmined`, g);
+  }
+
   // Lines sorted by lemma (then by their text) so that the output does not
   // depend on the order of the dictionary's keys.
   text() {
