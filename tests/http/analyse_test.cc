@@ -120,6 +120,10 @@ TEST_F(AnalyseTest, SchemaReadings) {
       {"Ольга Колокольникова победила в финале.", "people", "ольга колокольникова", true},
       {"Слова Фила Кэлбоса прозвучали в сенате.", "people", "фил кэлбос", true},
       {"Колокольников заявил о победе.", "people", "колокольников", false},
+      // A surname that is another surname's plural (баев of бай, бартов of
+      // барт) is read as the surname alone.
+      {"Павел Баев дал интервью.", "people", "павел баев", true},
+      {"Сергей Бартов заявил о задержании.", "people", "сергей бартов", true},
       // The nations of the United Kingdom are countries.
       {"Сборная Северной Ирландии сыграла с Шотландией.", "countries", "северная ирландия", true},
       {"Сборная Северной Ирландии сыграла с Шотландией.", "geo", "северная ирландия", false},

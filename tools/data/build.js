@@ -98,7 +98,7 @@ function main() {
       log(`mined names: ${names.surnames.length} surnames, ${names.firstNames.length} first names`);
       const { text, lines } = fc.text();
       put('forms.gz', text);
-      log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes`);
+      log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes; ${fc.droppedPlurals} surname plurals that are other surnames left out`);
     }
   }
 
