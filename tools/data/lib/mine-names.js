@@ -12,6 +12,8 @@
 //   - pair: a capitalised word right after a first name the dictionary knows
 //     (a form of a Name lexeme; a first name that is a common word too, пол or
 //     роман, only off a sentence start), only whitespace between the two;
+//     also a word the dictionary knows only as a common noun's plural or a
+//     first name when it has a Russian surname's shape (рябков, сердюков);
 //   - shape: a capitalised word off a sentence start with a Russian surname
 //     ending (-ов, -ев, -ин, -ын and their case forms), seen in two
 //     documents at least; such a word is hardly anything else when the
@@ -19,10 +21,10 @@
 //   - first names: a capitalised word right before a surname (the
 //     dictionary's or a mined one), in two documents at least or before two
 //     different surnames.
-// A candidate is dropped when the dictionary knows it, when the corpora ever
-// write it in lower case off a sentence start, when it is written in capitals
-// only (an abbreviation), or when it or its nominative is a place, a country
-// or another name of our lists (skip()).
+// A candidate is dropped when the dictionary knows it (but for the weak
+// words above), when the corpora ever write it in lower case off a sentence
+// start, when it is written in capitals only (an abbreviation), or when it or
+// its nominative is a place, a country or another name of our lists (skip()).
 //
 // Case forms are grouped under one lemma: -ов/-ев/-ин/-ын surnames (and their
 // woman's forms -ова, -овой ...) under the man's nominative, -ский/-цкий
@@ -92,7 +94,7 @@ function surnameForms(lemma) {
 // dictionary's entries (add() per entry): the union of the reading kinds of
 // each form and the genders of its first-name readings.
 class NameFacts {
-  constructor(words) { this.words = words; this.flags = new Map(); this.cases = new Map(); this.surnNom = new Set(); }
+  constructor(words) { this.words = words; this.flags = new Map(); this.cases = new Map(); this.surnNom = new Set(); this.strong = new Set(); }
 
   add(form, normal, tag) {
     const f = fold(form);
@@ -108,6 +110,10 @@ class NameFacts {
       }
     } else bits = OTHER;
     this.flags.set(f, (this.flags.get(f) || 0) | bits);
+    // Weak readings: a common noun's plural (сивков of сивко, лисов of лис)
+    // or a first name that is no surname (вагнер).
+    const weak = (bits === OTHER && g.has('NOUN') && g.has('plur') && !g.has('Geox') && !g.has('Orgn')) || ((bits & NAME) && !(bits & SURN));
+    if (!weak) this.strong.add(f);
     if (bits & NAME) {
       const nom = g.has('nomn') && g.has('sing');
       this.cases.set(f, (this.cases.get(f) || 0) | (nom ? 1 : 2));
@@ -117,6 +123,9 @@ class NameFacts {
   // The form is a first name in the nominative and in no other case
   // (александра is a woman's nominative and a man's genitive: not).
   nominative(w) { return this.cases.get(w) === 1; }
+
+  // Every reading of the form is a common noun's plural or a first name.
+  weak(w) { return this.flags.has(w) && !this.strong.has(w); }
 
   // The form is a surname's nominative (a man's or a woman's).
   surnameNominative(w) { return this.surnNom.has(w); }
@@ -153,6 +162,10 @@ function mineNames(docs, facts, skip) {
   const capitalised = new Set();
   for (const ws of texts) for (const t of ws) if (t.cap) capitalised.add(t.w);
   const fit = (t) => t.cap && !t.upper && CYR.test(t.w) && t.w.length >= 3 && !known(t.w) && !lower.has(t.w) && !skip(t.w);
+  // After a first name, a word the dictionary knows only weakly (as a common
+  // noun's plural: рябков of рябок, сердюков of сердюк) is taken when it has a
+  // Russian surname's shape.
+  const weakFit = (t) => t.cap && !t.upper && CYR.test(t.w) && facts.weak(t.w) && SHAPE.test(t.w) && !lower.has(t.w) && !skip(t.w);
   const firstName = (t) => {
     const f = flags(t.w);
     return t.cap && (f & NAME) && !(f & SURN && !(f & NAME)) && !(f & OTHER && t.start);
@@ -176,7 +189,7 @@ function mineNames(docs, facts, skip) {
   // Surname lemmas: lemma -> { docs, pair }.
   const lemmas = new Map();
   const note = (lemma, d, pair, own) => {
-    if (known(lemma) || skip(lemma)) return;
+    if ((known(lemma) && !facts.weak(lemma)) || skip(lemma)) return;
     let x = lemmas.get(lemma);
     if (!x) lemmas.set(lemma, (x = { docs: new Set(), pair: new Set(), own: false }));
     x.docs.add(d);
@@ -187,8 +200,8 @@ function mineNames(docs, facts, skip) {
     for (let i = 0; i < ws.length; i++) {
       const t = ws[i];
       const base = fit(t) ? russianBase(t.w) : null;
-      if (i > 0 && ws[i - 1].joined && firstName(ws[i - 1]) && fit(t)) {
-        const lemma = base || pairLemma(t.w, ws[i - 1].w);
+      if (i > 0 && ws[i - 1].joined && firstName(ws[i - 1]) && (fit(t) || weakFit(t))) {
+        const lemma = base || (weakFit(t) ? t.w : pairLemma(t.w, ws[i - 1].w));
         if (lemma) note(lemma, d, true, true);
       } else if (!t.start && base && SHAPE.test(base)) note(base, d, false, t.w === base || t.w === `${base}ым`);
     }
