@@ -114,6 +114,19 @@ TEST_F(AnalyseTest, SchemaReadings) {
       {"Одежда быстро мокнет под дождём, сравнил он.", "brand", "мок", false},
       {"Одежда быстро мокнет под дождём, сравнил он.", "brand", "справедливая россия", false},
       {"Здание, в котором прошла встреча, закрыто.", "geo", "котор", false},
+      // Surnames the dictionary lacks, mined from the corpora: every case form
+      // and the woman's form give the nominative; a lone surname is no person.
+      {"Интервью Дмитрия Колокольникова вышло вчера.", "people", "дмитрий колокольников", true},
+      {"Ольга Колокольникова победила в финале.", "people", "ольга колокольникова", true},
+      {"Слова Фила Кэлбоса прозвучали в сенате.", "people", "фил кэлбос", true},
+      {"Колокольников заявил о победе.", "people", "колокольников", false},
+      // A surname that is another surname's plural (баев of бай, бартов of
+      // барт) is read as the surname alone.
+      {"Павел Баев дал интервью.", "people", "павел баев", true},
+      {"Сергей Бартов заявил о задержании.", "people", "сергей бартов", true},
+      // The nations of the United Kingdom are countries.
+      {"Сборная Северной Ирландии сыграла с Шотландией.", "countries", "северная ирландия", true},
+      {"Сборная Северной Ирландии сыграла с Шотландией.", "geo", "северная ирландия", false},
   };
   for (const auto& row : rows) {
     const Json data = Analyse({{"content", row.text}});

@@ -23,6 +23,7 @@ const { buildGeo } = require('./lib/geo');
 const { readCorpora } = require('./lib/corpus');
 const { buildWordLists } = require('./lib/words');
 const { buildSchema } = require('./lib/schema');
+const { mineNames, NameFacts, lexemeLines } = require('./lib/mine-names');
 const { allHeldOutUrls, rtArticles } = require('./lib/heldout');
 const { writeGz, readGz } = require('./lib/gz');
 const { fold, byCodeUnits } = require('./lib/util');
@@ -39,6 +40,35 @@ function args() {
   return a;
 }
 
+// The texts the lists are counted and mined from: every corpus, the RT
+// articles without the held-out ones of both sets of the quality
+// measurement (tools/data/eval).
+function trainingDocs(shared) {
+  const corpora = readCorpora(shared);
+  if (!Object.keys(corpora).length) throw new Error(`no corpora under ${shared}`);
+  const rt = rtArticles(shared);
+  const held = allHeldOutUrls(rt);
+  corpora.rt = rt.filter((x) => !held.has(x.url)).map((x) => x.text);
+  return [].concat(...Object.values(corpora));
+}
+
+// Surnames and first names the dictionary lacks, mined from the corpora
+// (lib/mine-names.js). Words of our lists of places, countries, people and
+// organisations and the gazetteer's names are never taken for names.
+function minedNames(docs, geo) {
+  const words = new Set();
+  for (const d of docs) for (const m of d.matchAll(/[\p{L}]+(?:-[\p{L}]+)*/gu)) words.add(fold(m[0].toLowerCase()));
+  const facts = new NameFacts(words);
+  eachEntry((f, n, tag) => facts.add(f, n, tag));
+  const skip = new Set(geo.info.keys());
+  for (const list of ['people.txt', 'places.txt', 'countries.txt', 'organisations-schema.txt']) {
+    const text = fs.readFileSync(path.join(__dirname, 'lists', list), 'utf8').replace(/#.*/g, '');
+    for (const w of fold(text.toLowerCase()).split(/[^а-я-]+/)) if (w) skip.add(w);
+  }
+  const r = mineNames(docs, facts, (w) => skip.has(w));
+  return { ...r, lines: lexemeLines(r) };
+}
+
 const t0 = Date.now();
 const log = (...m) => console.log(`[${((Date.now() - t0) / 1000).toFixed(1)}s]`, ...m);
 
@@ -51,15 +81,24 @@ function main() {
   const put = (name, text) => { sizes[name] = writeGz(out(name), text); };
 
   let forms = null;
+  let docs = null;
+  let geo = null;
   if (want('forms') || want('stem')) {
     const fc = new FormsCollector();
     eachEntry((f, n, tag, pid) => fc.add(f, n, tag, pid));
     log(`dictionary read: ${fc.forms.size} distinct forms`);
     forms = fc.forms;
     if (want('forms')) {
+      // The forms text holds the mined names too: the schema labels their
+      // lemmas, which the keyword search reaches through these lines.
+      docs = trainingDocs(a.shared);
+      geo = buildGeo();
+      const names = minedNames(docs, geo);
+      for (const x of [...names.surnames, ...names.firstNames]) fc.addLexeme(x.lemma, x.forms);
+      log(`mined names: ${names.surnames.length} surnames, ${names.firstNames.length} first names`);
       const { text, lines } = fc.text();
       put('forms.gz', text);
-      log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes`);
+      log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes; ${fc.droppedPlurals} surname plurals that are other surnames left out`);
     }
   }
 
@@ -78,7 +117,6 @@ function main() {
   forms = null;
 
   let geoNames = null;
-  let geo = null;
   if (want('geo')) {
     const g = buildGeo();
     geo = g;
@@ -100,17 +138,18 @@ function main() {
   if (want('schema')) {
     // Keywords are counted over every corpus except the held-out articles of
     // both sets of the quality measurement (tools/data/eval).
-    const corpora = readCorpora(a.shared);
-    const rt = rtArticles(a.shared);
-    const held = allHeldOutUrls(rt);
-    corpora.rt = rt.filter((x) => !held.has(x.url)).map((x) => x.text);
-    const docs = [].concat(...Object.values(corpora));
-    const r = buildSchema({ formsText: readGz(out('forms.gz')), geo: geo || buildGeo(), docs, eachEntry, log });
+    if (!docs) docs = trainingDocs(a.shared);
+    if (!geo) geo = buildGeo();
+    const names = minedNames(docs, geo);
+    const r = buildSchema({ formsText: readGz(out('forms.gz')), geo, docs, eachEntry, names, log });
     put('schema.gz', r.text);
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-dropped-nouns.txt'), r.dropped.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-nouns.txt'), r.kept.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-people-mined.txt'), r.mined.join('\n') + '\n');
+    fs.writeFileSync(path.join(__dirname, 'eval', 'schema-names-mined.txt'), [
+      ...names.surnames.map((x) => `фамилия\t${x.lemma}\t${x.docs}\t${x.how}`),
+      ...names.firstNames.map((x) => `${x.woman ? 'имяж' : 'имя'}\t${x.lemma}\t${x.docs}`)].join('\n') + '\n');
     log(`schema.gz: ${r.stats.keys} keys, ${sizes['schema.gz']} bytes`, JSON.stringify(r.stats));
   }
 

@@ -32,15 +32,35 @@ class FormsCollector {
     }
     if (nominative && !g.nominative) g.nominative = nominative;
     g.forms.add(f);
+    if (/\bSurn\b/.test(tag)) g.surname = true;
+    if (!g.plural) { g.plural = new Set(); g.singular = new Set(); }
+    (/\bplur\b/.test(tag) ? g.plural : g.singular).add(f);
+  }
+
+  // A lexeme from elsewhere than the dictionary (mined names): its lemma and
+  // forms as given (not added to this.forms, the dictionary's own).
+  addLexeme(lemma, forms) {
+    const g = { lemma, patr: false, nominative: null, forms: new Set(forms) };
+    g.forms.add(lemma);
+    this.groups.set(`${lemma}\tmined`, g);
   }
 
   // Lines sorted by lemma (then by their text) so that the output does not
   // depend on the order of the dictionary's keys.
+  //
+  // A surname's plural form that is another surname's nominative
+  // (бессарабов, "the Bessarabs", and the surname Бессарабов) is left out:
+  // the keyword search would read the word as both surnames, and the two
+  // readings would cancel out; the plural is the rare one in news.
   text() {
+    const surnames = new Set();
+    for (const g of this.groups.values()) if (g.surname) surnames.add(g.lemma);
     const lines = [];
+    this.droppedPlurals = 0;
     for (const g of this.groups.values()) {
       const lemma = g.patr ? g.nominative || [...g.forms].sort(byCodeUnits)[0] : g.lemma;
-      const rest = [...g.forms].filter((f) => f !== lemma).sort(byCodeUnits);
+      const drop = (f) => surnames.has(g.lemma) && f !== g.lemma && surnames.has(f) && g.plural && g.plural.has(f) && !g.singular.has(f);
+      const rest = [...g.forms].filter((f) => f !== lemma && !(drop(f) && ++this.droppedPlurals)).sort(byCodeUnits);
       lines.push([lemma, ...rest].join(' '));
     }
     lines.sort(byCodeUnits);

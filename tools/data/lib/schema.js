@@ -48,6 +48,7 @@ const fs = require('fs');
 const path = require('path');
 const { tokenize } = require('./corpus');
 const { minePeople } = require('./mine-people');
+const { declension } = require('./mine-names');
 const { fold, byCodeUnits } = require('./util');
 
 const LISTS = path.join(__dirname, '..', 'lists');
@@ -189,26 +190,8 @@ function makeKeyer(index) {
 }
 
 // A name word the forms dictionary does not know is presented to the keyword
-// search only as written, so its case forms are keys of their own. declension
-// gives the genitive, dative, accusative, instrumental and prepositional of
-// such a word by its ending (null: it does not decline, or it is known).
-function declension(w, index) {
-  if ((index && index.has(w)) || !/^[а-я-]{2,}$/.test(w)) return null;
-  const stem = w.slice(0, -1);
-  const cons = /[бвгджзклмнпрстфхцчшщй]$/;
-  if (/(ов|ев|ин|ын)$/.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ым`, `${w}е`];
-  if (/(ова|ева|ина|ына)$/.test(w)) return [`${stem}ой`, `${stem}ой`, `${stem}у`, `${stem}ой`, `${stem}ой`];
-  if (/(ский|цкий)$/.test(w)) return ['ого', 'ому', 'ого', 'им', 'ом'].map((e) => w.slice(0, -2) + e);
-  if (/(ская|цкая)$/.test(w)) return ['ой', 'ой', 'ую', 'ой', 'ой'].map((e) => w.slice(0, -2) + e);
-  if (/[жшчщц]$/.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ем`, `${w}е`];
-  if (/й$/.test(w)) return ['я', 'ю', 'я', 'ем', 'е'].map((e) => stem + e);
-  if (cons.test(w)) return [`${w}а`, `${w}у`, `${w}а`, `${w}ом`, `${w}е`];
-  if (/ь$/.test(w)) return ['я', 'ю', 'я', 'ем', 'е'].map((e) => stem + e);
-  if (/[гкхжшчщ]а$/.test(w)) return ['и', 'е', 'у', 'ой', 'е'].map((e) => stem + e);
-  if (/а$/.test(w)) return ['ы', 'е', 'у', 'ой', 'е'].map((e) => stem + e);
-  if (/[^и]я$/.test(w)) return ['и', 'е', 'ю', 'ей', 'е'].map((e) => stem + e);
-  return null;
-}
+// search only as written, so its case forms are keys of their own
+// (declension() of lib/mine-names.js gives them by the word's ending).
 
 // The case forms of a name key whose words the dictionary does not know, each
 // case for all such words at once (хадарина, дилмы_русеф, гарри_кейна).
@@ -363,7 +346,16 @@ function countKeywords(docs, readings, lemmaFlags) {
 
 // ---------------------------------------------------------------- build
 
-function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
+// names: the mined surnames and first names (lib/mine-names.js) whose
+// lexeme lines the forms text holds besides the dictionary's; every other
+// source is read against the dictionary's lines alone.
+function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surnames: [], firstNames: [], lines: [] }, log = () => {} }) {
+  const lexemes = new Set(names.lines);
+  const formLines = allForms.split('\n');
+  const present = new Set(formLines.filter((l) => lexemes.has(l)));
+  const absent = names.lines.filter((l) => !present.has(l));
+  if (absent.length) throw new Error(`forms.gz lacks ${absent.length} mined name lexemes (first: ${absent[0]}): rebuild the forms step`);
+  const formsText = formLines.filter((l) => !lexemes.has(l)).join('\n');
   const index = formsIndex(formsText);
   const keyer = makeKeyer(index);
   const tokenDocs = docs.map((d) => tokenize(d));
@@ -660,6 +652,21 @@ function buildSchema({ formsText, geo, docs, eachEntry, log = () => {} }) {
     if (lemmaFlags.has(form) && (flagsOf(form) & (F.NAME | F.SURN))) continue;
     E.offer(form, { source: 'keyword', extra: ['=фамилияж'] });
     count('womanSurnames');
+  }
+  // Mined names (their lexemes are in the forms text): the surname label by
+  // the lemma's kind, the woman's nominative of an adjectival surname with
+  // =фамилияж, a first name with its gender's label.
+  for (const x of names.surnames) {
+    if (personKeys.has(x.lemma)) continue;
+    E.offer(x.lemma, { source: 'keyword', extra: [surnameLabel(x.lemma)] });
+    count('minedSurnames');
+    const woman = /[сц]кий$/.test(x.lemma) ? `${x.lemma.slice(0, -2)}ая` : null;
+    if (woman && x.forms.includes(woman) && !personKeys.has(woman)) E.offer(woman, { source: 'keyword', extra: ['=фамилияж'] });
+  }
+  for (const x of names.firstNames) {
+    if (personKeys.has(x.lemma)) continue;
+    E.offer(x.lemma, { source: 'keyword', extra: [x.woman ? '=имяж' : '=имя'] });
+    count('minedFirstNames');
   }
   for (const p of patronymics) if (/^[а-я]+$/.test(p)) E.offer(p, { source: 'keyword', extra: ['=отчество'] });
   for (const p of femalePatronymics) if (/^[а-я]+$/.test(p)) E.offer(p, { source: 'keyword', extra: ['=отчествож'] });
