@@ -40,6 +40,54 @@
 
 namespace lexora::word {
 
+namespace internal {
+
+__extension__ using Uint128 = unsigned __int128;
+
+// The product of a and b folded to 64 bits: every input bit reaches most
+// output bits.
+inline std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
+  const Uint128 r = static_cast<Uint128>(a) * b;
+  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
+}
+
+inline std::uint64_t Load64(const char* p) {
+  std::uint64_t v;
+  __builtin_memcpy(&v, p, 8);
+  return v;
+}
+
+inline std::uint64_t Load32(const char* p) {
+  std::uint32_t v;
+  __builtin_memcpy(&v, p, 4);
+  return v;
+}
+
+// Whether the n bytes at a and b are the same. Inline for the short strings
+// of the lookups (words of a few letters, two bytes each): up to 32 bytes are
+// compared as two or four possibly overlapping words, with no call into the
+// library.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n > 16) {
+    if (n > 32) return __builtin_memcmp(a, b, n) == 0;
+    return ((Load64(a) ^ Load64(b)) | (Load64(a + 8) ^ Load64(b + 8)) |
+            (Load64(a + n - 16) ^ Load64(b + n - 16)) | (Load64(a + n - 8) ^ Load64(b + n - 8))) ==
+           0;
+  }
+  if (n >= 8) return ((Load64(a) ^ Load64(b)) | (Load64(a + n - 8) ^ Load64(b + n - 8))) == 0;
+  if (n >= 4) return ((Load32(a) ^ Load32(b)) | (Load32(a + n - 4) ^ Load32(b + n - 4))) == 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
+inline bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && SameBytes(a.data(), b.data(), a.size());
+}
+
+}  // namespace internal
+
 class StringTable {
  public:
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -66,7 +114,7 @@ class StringTable {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const std::uint32_t slot = slots_[i];
       if (slot == 0) return kNone;
-      if ((slot & tag_mask_) == tag && At((slot & ~tag_mask_) - 1) == s) {
+      if ((slot & tag_mask_) == tag && internal::Same(At((slot & ~tag_mask_) - 1), s)) {
         return (slot & ~tag_mask_) - 1;
       }
     }
@@ -98,6 +146,8 @@ class StringTable {
   void ShrinkToFit();
 
  private:
+  friend class ListIndex;  // its Find probes the slots itself
+
   std::uint32_t Tag(std::uint64_t hash) const {
     return static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
   }
@@ -112,31 +162,6 @@ class StringTable {
   std::uint32_t tag_mask_ = 0;  // the hash bits of a slot; the rest is id + 1
   std::size_t max_length_ = 0;
 };
-
-namespace internal {
-
-__extension__ using Uint128 = unsigned __int128;
-
-// The product of a and b folded to 64 bits: every input bit reaches most
-// output bits.
-inline std::uint64_t Fold(std::uint64_t a, std::uint64_t b) {
-  const Uint128 r = static_cast<Uint128>(a) * b;
-  return static_cast<std::uint64_t>(r) ^ static_cast<std::uint64_t>(r >> 64);
-}
-
-inline std::uint64_t Load64(const char* p) {
-  std::uint64_t v;
-  __builtin_memcpy(&v, p, 8);
-  return v;
-}
-
-inline std::uint64_t Load32(const char* p) {
-  std::uint32_t v;
-  __builtin_memcpy(&v, p, 4);
-  return v;
-}
-
-}  // namespace internal
 
 // Strings of up to 16 bytes (most words) are read as two possibly
 // overlapping 8-byte (or 4-byte) words, longer ones 16 bytes a step with the
