@@ -1,6 +1,7 @@
 #include "word/schema.h"
 
 #include "res/lines.h"
+#include "res/pages.h"
 
 #include <algorithm>
 #include <bit>
@@ -99,9 +100,12 @@ void SchemaIndex::Freeze(const Nodes& nodes) {
     bytes += key.size() + node.entry.size();
     if (node.has_entry) ++with_entry;
   }
-  arena_.reserve(bytes);  // never grows past this: the views below stay valid
+  // Huge pages where the buffers are large: every token's forms are looked
+  // up here at random.
+  res::ReserveHuge(arena_, bytes);  // never grows past this: the views below stay valid
   entries_.reserve(with_entry);
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, nodes.size() * 2));
+  res::ReserveHuge(slots_, slots);
   slots_.assign(slots, Slot{});
   mask_ = slots - 1;
 

@@ -30,6 +30,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "word/string_table.h"
+
 namespace lexora::word {
 
 // What `Schema::Get` reads from one entry. The views point into the index and
@@ -91,7 +93,7 @@ class SchemaIndex {
       const Slot& slot = slots_[i];
       if ((slot.length & kUsed) == 0) return {};
       if (slot.tag == tag && (slot.length & kLengthMask) == key.size() &&
-          std::memcmp(arena_.data() + slot.offset, key.data(), key.size()) == 0) {
+          internal::SameBytes(arena_.data() + slot.offset, key.data(), key.size())) {
         return {slot.entry == 0 ? nullptr : &entries_[slot.entry - 1],
                 (slot.length & kPrefix) != 0};
       }
@@ -101,25 +103,7 @@ class SchemaIndex {
   std::size_t size() const { return entries_.size(); }
 
   // The hash of a key as the table uses it.
-  static std::uint64_t Hash(std::string_view s) {
-    const char* p = s.data();
-    std::size_t n = s.size();
-    std::uint64_t h = 0x9E3779B97F4A7C15u ^ (n * 0xC2B2AE3D27D4EB4Fu);
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * 0xBF58476D1CE4E5B9u;
-      h ^= h >> 31;
-    }
-    if (n > 0) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, p, n);
-      h = (h ^ w) * 0x94D049BB133111EBu;
-    }
-    h ^= h >> 29;
-    h *= 0xD6E8FEB86659FD93u;
-    return h ^ (h >> 32);
-  }
+  static std::uint64_t Hash(std::string_view s) { return StringTable::Hash(s); }
 
  private:
   struct Node {

@@ -20,6 +20,11 @@
 //             tokenizer's time over that total (x_tokenizer, the inverse of
 //             how many tokenizer passes one analysis costs).
 //   Tokenize  the bare tokenizer on the combined text, for scale.
+//   Stream    Process as above, but over up to 200 different documents of
+//             the size in turn (each from articles of its own), as a service
+//             sees them: the dictionary entries one document reads are mostly
+//             not in the cache when the next comes, which the one repeated
+//             document of Process hides.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -29,6 +34,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "classify/nclass.h"
 #include "classify/tclass.h"
@@ -58,24 +65,46 @@ class Documents {
   const Miner& miner() const { return *miner_; }
 
   // A document of about kb kilobytes.
-  Input Document(int kb) const {
-    Input input;
-    input.Name = title_;
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, body_.size());
-    while (n > 0 && n < body_.size() && (static_cast<unsigned char>(body_[n]) & 0xC0) == 0x80) --n;
-    input.Content = body_.substr(0, n);
-    return input;
+  Input Document(int kb) const { return Cut(title_, body_, kb); }
+
+  // Up to 200 different documents of about kb kilobytes: each takes the
+  // title of its first article and the bodies of as many articles as it
+  // needs, articles not used by another.
+  std::vector<Input> Many(int kb) const {
+    std::vector<Input> out;
+    std::size_t next = 0;
+    while (out.size() < 200 && next < articles_.size()) {
+      const std::string& title = articles_[next].first;
+      std::string body;
+      while (body.size() < static_cast<std::size_t>(kb) * 1024 && next < articles_.size()) {
+        body += articles_[next++].second + "\n\n";
+      }
+      if (body.size() < static_cast<std::size_t>(kb) * 1024) break;
+      out.push_back(Cut(title, body, kb));
+    }
+    return out;
   }
 
  private:
+  static Input Cut(const std::string& title, const std::string& body, int kb) {
+    Input input;
+    input.Name = title;
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, body.size());
+    while (n > 0 && n < body.size() && (static_cast<unsigned char>(body[n]) & 0xC0) == 0x80) --n;
+    input.Content = body.substr(0, n);
+    return input;
+  }
+
   Documents() {
     std::ifstream in(kNewsPath, std::ios::binary);
     std::string line;
-    while (body_.size() < 60 * 1024 && std::getline(in, line)) {
+    while (std::getline(in, line)) {
       const auto article = nlohmann::json::parse(line, nullptr, false);
       if (article.is_discarded()) continue;
-      if (title_.empty()) title_ = article.value("title", "");
-      body_ += article.value("text", "") + "\n\n";
+      articles_.emplace_back(article.value("title", ""), article.value("text", ""));
+      if (body_.size() >= 60 * 1024) continue;
+      if (title_.empty()) title_ = articles_.back().first;
+      body_ += articles_.back().second + "\n\n";
     }
     if (body_.empty()) return;
     // The start-up order of the service.
@@ -89,6 +118,7 @@ class Documents {
 
   std::string title_;
   std::string body_;
+  std::vector<std::pair<std::string, std::string>> articles_;  // title, text
   std::shared_ptr<Miner> miner_;
 };
 
@@ -115,6 +145,30 @@ void BM_Process(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations() * Miner::CombinedText(input).size()));
+}
+
+void BM_Stream(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::vector<Input> inputs = Documents::Get().Many(static_cast<int>(state.range(0)));
+  if (inputs.empty()) {
+    state.SkipWithError("too few articles");
+    return;
+  }
+  const Miner& miner = Documents::Get().miner();
+  std::size_t i = 0;
+  std::int64_t bytes = 0;
+  for (auto _ : state) {
+    const Input& input = inputs[i++ % inputs.size()];
+    Output out;
+    if (!miner.Process(input, &out).ok()) {
+      state.SkipWithError("process failed");
+      return;
+    }
+    bytes += static_cast<std::int64_t>(input.Name.size() + input.Content.size());
+  }
+  state.counters["documents"] = static_cast<double>(inputs.size());
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(bytes);
 }
 
 double ThreadSeconds() {
@@ -184,6 +238,7 @@ void BM_Tokenize(benchmark::State& state) {
 
 #define SIZES(fn) BENCHMARK(fn)->Arg(1)->Arg(5)->Arg(50)->Unit(benchmark::kMicrosecond)
 SIZES(BM_Process)->MeasureProcessCPUTime();
+SIZES(BM_Stream)->MeasureProcessCPUTime();
 SIZES(BM_Workers);
 SIZES(BM_Tokenize);
 
