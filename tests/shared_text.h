@@ -1,4 +1,6 @@
-#pragma once
+#ifndef LEXORA_TESTS_SHARED_TEXT_H_
+#define LEXORA_TESTS_SHARED_TEXT_H_
+
 // Real text for tests: the news and reviews of the shared data folder, which
 // the tests reach as ../shared/data (they run from the source root). Tests
 // that use it also run on their own fixed sentences, so a missing folder
@@ -26,3 +28,5 @@ inline std::string Read(const char* path, std::size_t limit = std::string::npos)
 }
 
 }  // namespace lexora::shared_data
+
+#endif  // LEXORA_TESTS_SHARED_TEXT_H_

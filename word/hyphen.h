@@ -1,4 +1,6 @@
-#pragma once
+#ifndef LEXORA_WORD_HYPHEN_H_
+#define LEXORA_WORD_HYPHEN_H_
+
 // Bounds on splitting hyphenated words, shared by the forms dictionary and
 // the stemmer so that both treat the same words as splittable.
 //  - kMaxHyphenSplits: the right part of a split is split again at most this
@@ -16,3 +18,5 @@ inline constexpr int kMaxHyphenSplits = 16;
 inline constexpr std::size_t kMaxHyphenWordBytes = 256;
 
 }  // namespace lexora::word
+
+#endif  // LEXORA_WORD_HYPHEN_H_
