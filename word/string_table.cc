@@ -192,25 +192,18 @@ ListIndex ListIndex::Builder::Finish() && {
   return index;
 }
 
-// StringTable::Find, with the key's list start fetched as soon as a slot
-// names a candidate: in a large index that miss then overlaps the misses of
-// reading the candidate's offsets and bytes instead of following them.
+// The key's list start is fetched as soon as a slot names a candidate: in a
+// large index that miss then overlaps the misses of reading the candidate's
+// offsets and bytes instead of following them.
 ListIndex::Values ListIndex::Find(std::string_view key) const {
-  const StringTable& t = strings_;
-  if (key.size() > t.max_length_) return {};
-  const std::uint64_t hash = StringTable::Hash(key);
-  const std::uint32_t tag = t.Tag(hash);
-  for (std::size_t i = hash & t.mask_;; i = (i + 1) & t.mask_) {
-    const std::uint32_t slot = t.slots_[i];
-    if (slot == 0) return {};
-    if ((slot & t.tag_mask_) != tag) continue;
-    const std::uint32_t id = (slot & ~t.tag_mask_) - 1;
-    __builtin_prefetch(&list_begin_[id]);
-    if (!internal::Same(t.At(id), key)) continue;
-    const std::uint32_t b = list_begin_[id];
-    const std::uint32_t e = list_begin_[id + 1];
-    return {&strings_, std::span<const std::uint32_t>(values_).subspan(b, e - b)};
-  }
+  if (key.size() > strings_.max_length_) return {};
+  const std::uint32_t id = strings_.Find(key, StringTable::Hash(key), [this](std::uint32_t c) {
+    __builtin_prefetch(&list_begin_[c]);
+  });
+  if (id == StringTable::kNone) return {};
+  const std::uint32_t b = list_begin_[id];
+  const std::uint32_t e = list_begin_[id + 1];
+  return {&strings_, std::span<const std::uint32_t>(values_).subspan(b, e - b)};
 }
 
 std::size_t ListIndex::MemoryBytes() const {

@@ -110,13 +110,21 @@ class StringTable {
   }
   // The same with s's Hash worked out beforehand (s no longer than max_length).
   std::uint32_t Find(std::string_view s, std::uint64_t hash) const {
+    return Find(s, hash, [](std::uint32_t) {});
+  }
+  // The same, calling candidate(id) for every id whose slot's hash bits
+  // match, before its bytes are compared: a caller that reads something of
+  // the id next can start fetching it, so that miss overlaps the comparison's.
+  template <typename OnCandidate>
+  std::uint32_t Find(std::string_view s, std::uint64_t hash, OnCandidate candidate) const {
     const std::uint32_t tag = Tag(hash);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const std::uint32_t slot = slots_[i];
       if (slot == 0) return kNone;
-      if ((slot & tag_mask_) == tag && internal::Same(At((slot & ~tag_mask_) - 1), s)) {
-        return (slot & ~tag_mask_) - 1;
-      }
+      if ((slot & tag_mask_) != tag) continue;
+      const std::uint32_t id = (slot & ~tag_mask_) - 1;
+      candidate(id);
+      if (internal::Same(At(id), s)) return id;
     }
   }
 
@@ -146,7 +154,7 @@ class StringTable {
   void ShrinkToFit();
 
  private:
-  friend class ListIndex;  // its Find probes the slots itself
+  friend class ListIndex;  // its Find checks max_length_ before hashing
 
   std::uint32_t Tag(std::uint64_t hash) const {
     return static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
@@ -229,14 +237,11 @@ class KeyFilter {
     const std::size_t n = s.size();
     std::uint64_t a = 0, b = 0;
     if (n >= 8) {
-      __builtin_memcpy(&a, p, 8);
-      __builtin_memcpy(&b, p + n - 8, 8);
+      a = internal::Load64(p);
+      b = internal::Load64(p + n - 8);
     } else if (n >= 4) {
-      std::uint32_t x, y;
-      __builtin_memcpy(&x, p, 4);
-      __builtin_memcpy(&y, p + n - 4, 4);
-      a = x;
-      b = y;
+      a = internal::Load32(p);
+      b = internal::Load32(p + n - 4);
     } else if (n > 0) {
       a = static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[n / 2]) << 8 |
           static_cast<unsigned char>(p[n - 1]) << 16;
