@@ -129,6 +129,33 @@ std::optional<bhttp::status> FramingFault(const BeastRequest& req, bool read_as_
   return std::nullopt;
 }
 
+// The answer as it goes on the wire, in one piece: a status line, the fields
+// in their order and the body (left out for HEAD, whose Content-Length still
+// tells the length of the body a GET would get). One buffer makes one send
+// per answer, where the message serializer hands the socket a list of small
+// pieces (every name, separator and value) and walks it on every send.
+std::string Wire(const BeastResponse& res, bool head) {
+  const std::string_view reason = res.reason();
+  std::size_t size = 32 + reason.size() + (head ? 0 : res.body().size());
+  for (const auto& f : res) size += f.name_string().size() + f.value().size() + 4;
+  std::string out;
+  out.reserve(size);
+  out += res.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+  out += std::to_string(res.result_int());
+  out += ' ';
+  out += reason;
+  out += "\r\n";
+  for (const auto& f : res) {
+    out += f.name_string();
+    out += ": ";
+    out += f.value();
+    out += "\r\n";
+  }
+  out += "\r\n";
+  if (!head) out += res.body();
+  return out;
+}
+
 // Answers a request that cannot be read with a plain error, then ends the
 // connection: the send side is shut and whatever the client still sends is
 // read and dropped for at most kLinger, since closing a socket with unread
@@ -499,10 +526,10 @@ asio::awaitable<void> Server::Impl::Session(std::shared_ptr<Conn<Stream>> c) {
     const bool keep_alive = req.keep_alive() && !too_large && !stopping;
     res.keep_alive(keep_alive);
     res.prepare_payload();
-    if (req.method() == bhttp::verb::head) res.body().clear();  // headers only
+    const std::string wire = Wire(res, req.method() == bhttp::verb::head);
     lowest.expires_after(kWriteTimeout);
     {
-      auto [ec, n] = co_await bhttp::async_write(c->stream, res, kTok);
+      auto [ec, n] = co_await asio::async_write(c->stream, asio::buffer(wire), kTok);
       if (ec) {
         clean = false;
         break;
