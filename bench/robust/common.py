@@ -98,6 +98,12 @@ class Service:
     def threads(self):
         return proc_status(self.pid).get("Threads", 0)
 
+    def cpu_seconds(self):
+        """User plus system CPU time the service has used so far."""
+        with open("/proc/%d/stat" % self.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
     def terminate(self, limit=30):
         """SIGTERM; (exit status or None, seconds until the end)."""
         t0 = time.monotonic()

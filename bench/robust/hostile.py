@@ -12,6 +12,11 @@ plays hostile clients:
   - pipelined requests (100 in one write);
   - oversized headers and bodies, malformed request lines and chunked bodies;
   - with --tls: clients that never finish their TLS handshake.
+The hostile clients stand for machines elsewhere; with --hostile-nice N their
+process runs at that lower priority, so that the CPU they spend on their own
+side (Python's TLS above all) weighs less on the measured service. The CPU time
+of the service, the normal clients and the hostile clients in the hostile
+phase is printed either way.
 It checks the normal p99 stays within 2x the baseline p99, that every hostile
 case got the answer it asked for, that the slow ones were freed by the read
 timeout, and that descriptors come back to the baseline.
@@ -23,7 +28,9 @@ import argparse
 import asyncio
 import json
 import multiprocessing
+import os
 import random
+import resource
 import socket
 import ssl
 import struct
@@ -271,8 +278,10 @@ async def stalled_handshake(port, res, count):
         w.close()
 
 
-def hostile_main(port, tls, idle, seconds, docs, out):
+def hostile_main(port, tls, idle, seconds, docs, out, nice):
     common.raise_fd_limit()
+    if nice:
+        os.nice(nice)
     res = {k: [] for k in ("slow_closed_after", "slow_errors", "vanish_errors", "idle_errors",
                            "pipelined", "pipelined_errors", "bad", "handshake_errors",
                            "handshake_closed_after")}
@@ -294,6 +303,8 @@ def hostile_main(port, tls, idle, seconds, docs, out):
         await asyncio.wait(tasks, timeout=120)
 
     asyncio.run(run())
+    ru = resource.getrusage(resource.RUSAGE_SELF)
+    res["cpu_seconds"] = ru.ru_utime + ru.ru_stime
     out.put(res)
 
 
@@ -322,7 +333,8 @@ async def main_async(args, svc, docs, small_docs):
     out = multiprocessing.Queue()
     hostile = multiprocessing.Process(target=hostile_main,
                                       args=(svc.port, args.tls, args.idle, args.hostile_seconds,
-                                            small_docs, out))
+                                            small_docs, out, args.hostile_nice))
+    cpu0 = svc.cpu_seconds(), time.process_time()
     hostile.start()
     peak = {"fds": 0, "rss": 0, "threads": 0}
     t_end = time.monotonic() + args.hostile_seconds
@@ -333,6 +345,7 @@ async def main_async(args, svc, docs, small_docs):
         peak["threads"] = max(peak["threads"], svc.threads())
     loaded = lat["cur"]
     lat["cur"] = []
+    peak["cpu"] = svc.cpu_seconds() - cpu0[0], time.process_time() - cpu0[1]
     loop = asyncio.get_running_loop()
     res = await loop.run_in_executor(None, out.get, True, 200)
     hostile.join(30)
@@ -349,6 +362,8 @@ def main():
     ap.add_argument("--idle", type=int, default=None,
                     help="idle kept-alive connections (3000; 1000 with --tls)")
     ap.add_argument("--hostile-seconds", type=float, default=75)
+    ap.add_argument("--hostile-nice", type=int, default=0,
+                    help="run the hostile clients at this lower priority (0: the same)")
     ap.add_argument("--binary", default=common.DEFAULT_BINARY)
     args = ap.parse_args()
     if args.idle is None:
@@ -391,6 +406,9 @@ def main():
             min(hs) if hs else None, max(hs) if hs else None, len(res["handshake_errors"])))
     print("descriptors: %d before, peak %d, %d after; peak RSS %d KiB, peak threads %d" % (
         fds0, peak["fds"], fds1, peak["rss"], peak["threads"]))
+    print("CPU seconds in the hostile phase (%.0f s): service %.1f, normal clients %.1f, "
+          "hostile clients %.1f (nice %d)" % (args.hostile_seconds, peak["cpu"][0], peak["cpu"][1],
+                                              res["cpu_seconds"], args.hostile_nice))
     print("service alive after: %s; SIGTERM exit %s in %.2fs" % (alive, rc, took))
     print("load average after: %s" % " ".join(common.loadavg()))
     ok = (ratio <= 2.0 and alive and rc == 0 and not bad_fail and
