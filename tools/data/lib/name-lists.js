@@ -4,7 +4,7 @@
 //   - the Russian and Ukrainian person names of the npm package
 //     @faker-js/faker (its ru and uk locales: last and first names by gender);
 //     a Ukrainian surname's spelling is brought to the Russian one (і -> и,
-//     є -> е, ґ -> г, -ський -> -ский; see fromUkrainian() for the ones
+//     є -> е, ґ -> г, -ський -> -ский, -ець -> -ец; see fromUkrainian() for the ones
 //     left out), a Ukrainian first name is taken only when spelled the
 //     Russian way;
 //   - lists/first-names-foreign.txt: foreign first names in their Russian
@@ -37,7 +37,7 @@ const RUSSIAN = /(ов|ев|ин|ын|[сц]кий)$/;
 function fromUkrainian(w) {
   if (/[ї'’ʼ]/.test(w) || (/[ийя]$/.test(w) && !/[сц]ьк(ий|а)$/.test(w))) return null;
   return w.replace(/і/g, 'и').replace(/є/g, 'е').replace(/ґ/g, 'г').replace(/([сц])ький$/, '$1кий')
-    .replace(/([сц])ька$/, '$1кая');
+    .replace(/([сц])ька$/, '$1кая').replace(/ець$/, 'ец');
 }
 
 // A Ukrainian first name is taken only when it is spelled as in Russian
