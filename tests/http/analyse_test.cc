@@ -136,6 +136,11 @@ TEST_F(AnalyseTest, SchemaReadings) {
       {"Бердыев заявил о победе.", "people", "курбан бердыев", true},
       {"Делегация прибыла в Вашингтон.", "geo", "вашингтон", true},
       {"Делегация прибыла в Вашингтон.", "people", "джордж вашингтон", false},
+      // A town whose name is shaped like a surname is a man's surname after
+      // his first name, and the town alone.
+      {"Тренер Павел Саратов подвёл итоги.", "people", "павел саратов", true},
+      {"Тренер Павел Саратов подвёл итоги.", "geo", "саратов", false},
+      {"Команда вернулась в Саратов.", "geo", "саратов", true},
       // The nations of the United Kingdom are countries.
       {"Сборная Северной Ирландии сыграла с Шотландией.", "countries", "северная ирландия", true},
       {"Сборная Северной Ирландии сыграла с Шотландией.", "geo", "северная ирландия", false},
