@@ -124,6 +124,23 @@ TEST_F(AnalyseTest, SchemaReadings) {
       // барт) is read as the surname alone.
       {"Павел Баев дал интервью.", "people", "павел баев", true},
       {"Сергей Бартов заявил о задержании.", "people", "сергей бартов", true},
+      // Names from the open name lists: a Ukrainian surname in a case form, a
+      // foreign first name (in a case form too) before a dictionary surname,
+      // and a surname mined after such a first name.
+      {"Интервью Андрея Гнатишина вышло.", "people", "андрей гнатишин", true},
+      {"Гонсало Родригес забил дважды.", "people", "гонсало родригес", true},
+      {"Слова Гийома Петрова прозвучали в парламенте.", "people", "гийом петров", true},
+      {"Адвокат Ратко Младича обжаловал приговор.", "people", "ратко младич", true},
+      // A well-known person's bare surname names him; one that is also a
+      // city's name stays the city.
+      {"Бердыев заявил о победе.", "people", "курбан бердыев", true},
+      {"Делегация прибыла в Вашингтон.", "geo", "вашингтон", true},
+      {"Делегация прибыла в Вашингтон.", "people", "джордж вашингтон", false},
+      // A town whose name is shaped like a surname is a man's surname after
+      // his first name, and the town alone.
+      {"Тренер Павел Саратов подвёл итоги.", "people", "павел саратов", true},
+      {"Тренер Павел Саратов подвёл итоги.", "geo", "саратов", false},
+      {"Команда вернулась в Саратов.", "geo", "саратов", true},
       // The nations of the United Kingdom are countries.
       {"Сборная Северной Ирландии сыграла с Шотландией.", "countries", "северная ирландия", true},
       {"Сборная Северной Ирландии сыграла с Шотландией.", "geo", "северная ирландия", false},

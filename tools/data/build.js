@@ -24,6 +24,7 @@ const { readCorpora } = require('./lib/corpus');
 const { buildWordLists } = require('./lib/words');
 const { buildSchema } = require('./lib/schema');
 const { mineNames, NameFacts, lexemeLines } = require('./lib/mine-names');
+const { loadLists, listNames } = require('./lib/name-lists');
 const { allHeldOutUrls, rtArticles } = require('./lib/heldout');
 const { writeGz, readGz } = require('./lib/gz');
 const { fold, byCodeUnits } = require('./lib/util');
@@ -53,27 +54,67 @@ function trainingDocs(shared) {
 }
 
 // Surnames and first names the dictionary lacks, mined from the corpora
-// (lib/mine-names.js). Words of our lists of places, countries, people and
-// organisations and the gazetteer's names are never taken for names.
-function minedNames(docs, geo) {
+// (lib/mine-names.js) and taken from open name lists (lib/name-lists.js; a
+// mined name wins over a listed one). Words of our lists of places,
+// countries, people and organisations and the gazetteer's names are never
+// taken for surnames; first names from the lists skip only the places,
+// countries and organisations (дональд is a first name whoever bears it).
+function minedNames(docs, geo, lists) {
   const words = new Set();
-  for (const d of docs) for (const m of d.matchAll(/[\p{L}]+(?:-[\p{L}]+)*/gu)) words.add(fold(m[0].toLowerCase()));
+  const caseCount = new Map();
+  for (const d of docs) {
+    for (const m of d.matchAll(/[\p{L}]+(?:-[\p{L}]+)*/gu)) {
+      const w = fold(m[0].toLowerCase());
+      words.add(w);
+      let c = caseCount.get(w);
+      if (!c) caseCount.set(w, (c = [0, 0]));
+      c[m[0][0] === m[0][0].toLowerCase() ? 1 : 0]++;
+    }
+  }
   const facts = new NameFacts(words);
-  eachEntry((f, n, tag) => facts.add(f, n, tag));
+  const dictionary = new Set();
+  eachEntry((f, n, tag) => { facts.add(f, n, tag); dictionary.add(fold(f)); });
   const skip = new Set(geo.info.keys());
+  const skipPlaces = new Set(skip);
   for (const list of ['people.txt', 'places.txt', 'countries.txt', 'organisations-schema.txt']) {
     const text = fs.readFileSync(path.join(__dirname, 'lists', list), 'utf8').replace(/#.*/g, '');
-    for (const w of fold(text.toLowerCase()).split(/[^а-я-]+/)) if (w) skip.add(w);
+    for (const w of fold(text.toLowerCase()).split(/[^а-я-]+/)) {
+      if (!w) continue;
+      skip.add(w);
+      if (list !== 'people.txt') skipPlaces.add(w);
+    }
+  }
+  const known = (w) => dictionary.has(w);
+  const fromLists = {
+    surnames: listNames({ ...lists, men: [], women: [] }, { known, caseCount, skip: (w) => skip.has(w) }).surnames,
+    firstNames: listNames({ ...lists, surnames: [] }, { known, caseCount, skip: (w) => skipPlaces.has(w) }).firstNames,
+  };
+  // The listed first names vouch for the word after them as the dictionary's
+  // own do (Гийом Пупар). A name that does not decline (Массимо) is in every
+  // case, so the word after it is no surname's nominative for sure.
+  for (const x of fromLists.firstNames) {
+    const tag = (c) => `NOUN,anim,${x.woman ? 'femn' : 'masc'},Name sing,${c}`;
+    for (const f of x.forms) facts.add(f, x.lemma, tag(f === x.lemma ? 'nomn' : 'gent'));
+    if (x.forms.length === 1) facts.add(x.lemma, x.lemma, tag('gent'));
   }
   const r = mineNames(docs, facts, (w) => skip.has(w));
-  return { ...r, lines: lexemeLines(r) };
+  const taken = new Set([...r.surnames, ...r.firstNames].map((x) => x.lemma));
+  const fresh = (xs) => xs.filter((x) => !taken.has(x.lemma) && (taken.add(x.lemma), true));
+  const listed = { surnames: fresh(fromLists.surnames), firstNames: fresh(fromLists.firstNames) };
+  const byLemma = (a, b) => (a.lemma < b.lemma ? -1 : a.lemma > b.lemma ? 1 : 0);
+  const all = {
+    surnames: [...r.surnames, ...listed.surnames].sort(byLemma),
+    firstNames: [...r.firstNames, ...listed.firstNames].sort(byLemma),
+  };
+  return { ...all, listed, lines: lexemeLines(all) };
 }
 
 const t0 = Date.now();
 const log = (...m) => console.log(`[${((Date.now() - t0) / 1000).toFixed(1)}s]`, ...m);
 
-function main() {
+async function main() {
   const a = args();
+  const lists = await loadLists();
   const want = (s) => !a.only || a.only.has(s);
   fs.mkdirSync(a.out, { recursive: true });
   const out = (name) => path.join(a.out, name);
@@ -93,9 +134,9 @@ function main() {
       // lemmas, which the keyword search reaches through these lines.
       docs = trainingDocs(a.shared);
       geo = buildGeo();
-      const names = minedNames(docs, geo);
+      const names = minedNames(docs, geo, lists);
       for (const x of [...names.surnames, ...names.firstNames]) fc.addLexeme(x.lemma, x.forms);
-      log(`mined names: ${names.surnames.length} surnames, ${names.firstNames.length} first names`);
+      log(`names the dictionary lacks: ${names.surnames.length} surnames, ${names.firstNames.length} first names (from the name lists: ${names.listed.surnames.length} and ${names.listed.firstNames.length})`);
       const { text, lines } = fc.text();
       put('forms.gz', text);
       log(`forms.gz: ${lines} lexemes, ${sizes['forms.gz']} bytes; ${fc.droppedPlurals} surname plurals that are other surnames left out`);
@@ -140,7 +181,7 @@ function main() {
     // both sets of the quality measurement (tools/data/eval).
     if (!docs) docs = trainingDocs(a.shared);
     if (!geo) geo = buildGeo();
-    const names = minedNames(docs, geo);
+    const names = minedNames(docs, geo, lists);
     const r = buildSchema({ formsText: readGz(out('forms.gz')), geo, docs, eachEntry, names, log });
     put('schema.gz', r.text);
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
@@ -149,7 +190,7 @@ function main() {
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-people-mined.txt'), r.mined.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-names-mined.txt'), [
       ...names.surnames.map((x) => `фамилия\t${x.lemma}\t${x.docs}\t${x.how}`),
-      ...names.firstNames.map((x) => `${x.woman ? 'имяж' : 'имя'}\t${x.lemma}\t${x.docs}`)].join('\n') + '\n');
+      ...names.firstNames.map((x) => `${x.woman ? 'имяж' : 'имя'}\t${x.lemma}\t${x.docs}${x.how ? `\t${x.how}` : ''}`)].join('\n') + '\n');
     log(`schema.gz: ${r.stats.keys} keys, ${sizes['schema.gz']} bytes`, JSON.stringify(r.stats));
   }
 
@@ -157,4 +198,4 @@ function main() {
   log('done');
 }
 
-main();
+main().catch((e) => { console.error(e); process.exit(1); });

@@ -580,6 +580,9 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
   // The forms of single-word places in the dictionary: a small place one of
   // whose forms is a pronoun's (котором: котор and который) is no place here.
   const placeForms = new Map();
+  // Single-word places with a Russian surname's shape (харьков, киров; a
+  // vowel before the ending: псков is none).
+  const placeSurnames = new Set();
   for (const line of formsText.split('\n')) {
     const f = line.split(' ');
     if (f[0] && geo.info.has(f[0]) && (flagsOf(f[0]) & F.GEOX)) placeForms.set(f[0], f);
@@ -610,6 +613,7 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
       if (namePart && info.rank < 1 && info.pop < BIG_CITY) { count('placeDroppedName'); continue; }
     }
     E.offer(k.key, { form: name, label: '=гео', source: 'place' });
+    if (/^[а-я]*[аеиоуыэюя][а-я]*(ов|ев|ин|ын)$/.test(k.key)) placeSurnames.add(k.key);
     count('places');
   }
   for (const p of aliasList('places.txt')) {
@@ -695,6 +699,21 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
       E.offer(`=имяж_=отчествож_${key}`, { form: `$1_$2_${woman}`, label: '=лицо', source: 'person' });
     }
     count('namesakeKeys');
+  }
+  // A town whose name has a Russian surname's shape is read as the town
+  // alone, but as a man's surname after his first name (Сергей Харьков):
+  // keys over the town's key, as for a well-known person's namesakes. A
+  // woman's surname (Киева) is the town's genitive, and a woman's name is
+  // often a common noun too (надежда Киева): no keys for women.
+  // A town that the dictionary knows as a surname too (киров) has its
+  // surname label already, and a second key would disagree with the generic
+  // one.
+  const minedSurnames = new Set(names.surnames.map((x) => x.lemma));
+  for (const key of [...placeSurnames].sort(byCodeUnits)) {
+    if (bareSurnames.has(key) || personKeys.has(key) || (flagsOf(key) & F.SURN) || minedSurnames.has(key)) continue;
+    E.offer(`=имя_${key}`, { form: `$1_${key}`, label: '=лицо', source: 'person' });
+    E.offer(`=имя_=отчество_${key}`, { form: `$1_$2_${key}`, label: '=лицо', source: 'person' });
+    count('placeSurnameKeys');
   }
   // A woman's case form of a well-known man's surname (медведевой,
   // жириновской, the nominative жириновская) is filed under his lemma, and
