@@ -71,6 +71,14 @@ class PhraseIndex {
   }
   std::size_t size() const { return begin_.size() - 1; }
 
+  // Ask the processor to fetch where a token's terms lie, and (once that
+  // has arrived) its terms: a caller that knows the tokens it reads next
+  // overlaps their cache misses.
+  void PrefetchBounds(std::uint32_t token) const { __builtin_prefetch(&begin_[token]); }
+  void PrefetchTerms(std::uint32_t token) const {
+    __builtin_prefetch(terms_.data() + begin_[token]);
+  }
+
   // The stamp of the content (word/serial.h): new for every Build, kept by
   // copies, 0 for an index never built or moved from.
   std::uint64_t serial() const { return stamp_.value(); }
