@@ -52,8 +52,8 @@ std::unique_ptr<Vocabulary> Vocabulary::Borrow(const Context& context) {
 
 void Vocabulary::Return(std::unique_ptr<Vocabulary> vocabulary) {
   if (vocabulary == nullptr || !vocabulary->context().Lasting() || tls_pool_gone) return;
-  // An arena stretched by one huge token is not kept.
-  if (vocabulary->arena_.capacity() > 2 * kMaxBytes) return;
+  // Storage stretched by a huge token or word is not kept.
+  if (vocabulary->arena_.capacity() > 2 * kMaxBytes || vocabulary->long_bytes_ > kMaxBytes) return;
   auto& free = tls_pool.free;
   if (free.size() >= kPooled) free.erase(free.begin());
   free.push_back(std::move(vocabulary));
