@@ -14,9 +14,9 @@ NewFetcherResult Fetcher::Make(Input& input, const Store* seq, const Store* stop
   if (stop == nullptr) return {nullptr, "invalid stop storage"};
   text::NewTokenizerResult made = text::Tokenizer::New(input);
   if (made.tokenizer == nullptr) return {nullptr, std::move(made.error)};
-  return {std::unique_ptr<Fetcher>(
-              new Fetcher(std::move(made.tokenizer), seq, stop, lr, memo_context)),
-          ""};
+  return {
+      std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr, memo_context)),
+      ""};
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,

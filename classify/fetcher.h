@@ -131,10 +131,10 @@ class Fetcher {
   std::unique_ptr<text::Tokenizer> tokenizer_;
   word::stem::Processor lr_;
   std::unique_ptr<Vocabulary> vocabulary_;
-  bool memos_;                      // a memo context was given
-  std::uint32_t* memo_ = nullptr;   // Memo() of the token last handed out
-  std::string join_;   // scratch of seachSeq; holds the token handed out
-  std::string stems_;  // scratch of Lookup: the stems of the token read
+  bool memos_;                     // a memo context was given
+  std::uint32_t* memo_ = nullptr;  // Memo() of the token last handed out
+  std::string join_;               // scratch of seachSeq; holds the token handed out
+  std::string stems_;              // scratch of Lookup: the stems of the token read
 };
 
 }  // namespace lexora::classify

@@ -114,8 +114,7 @@ TEST(Vocabulary, MemoIsKeptPerContextAcrossDocuments) {
                                            : std::to_string(*made.fetcher->Memo());
   };
   {
-    NewFetcherResult made =
-        Fetcher::New("кот нью йорк кот", &seq, &stop, stemmer.Processor(), 7);
+    NewFetcherResult made = Fetcher::New("кот нью йорк кот", &seq, &stop, stemmer.Processor(), 7);
     Fetcher& f = *made.fetcher;
     EXPECT_EQ(f.Token(), "кот");
     ASSERT_NE(f.Memo(), nullptr);
@@ -154,8 +153,8 @@ TEST(Vocabulary, StampedClassifiersOnManyThreads) {
   const Classifier first(topics, &topicSeq, &stop, stemmer.Processor());
   const Classifier second(mood, &moodSeq, &stop, stemmer.Processor());
 
-  const char* words[] = {"выбор", "матча", "нью",   "йорк",  "хороший", "плохой",
-                         "не",    "очень", "и",     "в",     "погода",  "10:30"};
+  const char* words[] = {"выбор", "матча", "нью", "йорк", "хороший", "плохой",
+                         "не",    "очень", "и",   "в",    "погода",  "10:30"};
   std::vector<std::string> docs;
   for (int d = 0; d < 48; ++d) {
     std::string text;
