@@ -28,25 +28,39 @@ WordMapResult Classifier::Collect(Input input) const {
 
 // wordMap and Score in one pass, with the same result: a token without a
 // phrases entry cannot score, so only tokens with one are kept, by their
-// phrase number, in the order of their first occurrence. A number seen once
-// is not looked at again, and the stop test, which gives the same answer for
-// the same token every time, runs once per such token.
+// phrase number, in the order of their first occurrence. A token the stop
+// list accepts is dropped before its number counts as seen: the same number
+// always stands for the same text, which the stop list always answers alike,
+// so every later token with that number is dropped too. A number seen once is
+// not looked at again.
+//
+// What a single word comes to (its phrase number, or none when it has no
+// entry or is a stop word) depends on its text, the model and the stop list
+// only: the fetcher's memo keeps it, so a word met before, in this text or an
+// earlier one, is neither looked up nor stop-tested again.
 template <typename Input>
 ClassifyResult Classifier::Run(Input input) const {
-  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_);
+  const PhraseIndex& index = model_->scoring;
+  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, index.serial());
   if (made.fetcher == nullptr) return {{}, std::move(made.error)};
   Fetcher& fetcher = *made.fetcher;
-  const PhraseIndex& index = model_->scoring;
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
   std::vector<std::uint32_t> phrases;
   while (const std::optional<std::string_view> token = fetcher.Token()) {
-    const std::uint32_t id = index.Find(*token);
+    std::uint32_t* const memo = fetcher.Memo();
+    std::uint32_t id;
+    if (memo != nullptr && *memo != Fetcher::kMemoUnset) {
+      id = *memo;
+    } else {
+      id = index.Find(*token);
+      if (id != PhraseIndex::kNone && stop_->Check(*token)) id = PhraseIndex::kNone;
+      if (memo != nullptr) *memo = id;
+    }
     if (id == PhraseIndex::kNone) continue;
     std::uint64_t& word = seen[id / 64];
     const std::uint64_t bit = std::uint64_t{1} << (id % 64);
     if (word & bit) continue;
     word |= bit;
-    if (stop_->Check(*token)) continue;
     phrases.push_back(id);
   }
   fetcher.Close();

@@ -1,25 +1,33 @@
 #include "classify/fetcher.h"
 
 #include <algorithm>
-#include <array>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace lexora::classify {
 
 template <typename Input>
 NewFetcherResult Fetcher::Make(Input& input, const Store* seq, const Store* stop,
-                               const word::stem::Processor& lr) {
+                               const word::stem::Processor& lr, std::uint64_t memo_context) {
   if (seq == nullptr) return {nullptr, "invalid sequence storage"};
   if (stop == nullptr) return {nullptr, "invalid stop storage"};
   text::NewTokenizerResult made = text::Tokenizer::New(input);
   if (made.tokenizer == nullptr) return {nullptr, std::move(made.error)};
-  return {std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr)), ""};
+  return {
+      std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr, memo_context)),
+      ""};
+}
+
+NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
+                              const word::stem::Processor& lr, std::uint64_t memo_context) {
+  if (reader == nullptr) return {nullptr, "invalid input"};
+  return Make(*reader, seq, stop, lr, memo_context);
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
                               const word::stem::Processor& lr) {
-  if (reader == nullptr) return {nullptr, "invalid input"};
-  return Make(*reader, seq, stop, lr);
+  return New(reader, seq, stop, lr, 0);
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop) {
@@ -27,8 +35,13 @@ NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Stor
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop,
+                              const word::stem::Processor& lr, std::uint64_t memo_context) {
+  return Make(text, seq, stop, lr, memo_context);
+}
+
+NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop,
                               const word::stem::Processor& lr) {
-  return Make(text, seq, stop, lr);
+  return New(text, seq, stop, lr, 0);
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop) {
@@ -36,30 +49,106 @@ NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Sto
 }
 
 Fetcher::Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
-                 const word::stem::Processor& lr)
-    : seqDB_(seq), stopDB_(stop), tokenizer_(std::move(tokenizer)), lr_(lr) {}
+                 const word::stem::Processor& lr, std::uint64_t memo_context)
+    : seqDB_(seq),
+      stopDB_(stop),
+      tokenizer_(std::move(tokenizer)),
+      lr_(lr),
+      vocabulary_(Vocabulary::Borrow({.fixed = lr.fixed_serial(),
+                                      .suffix = lr.suffix_serial(),
+                                      .seq = seq->Serial(),
+                                      .stop = stop->Serial(),
+                                      .memo = memo_context})),
+      memos_(memo_context != 0) {}
 
-Fetcher::~Fetcher() { Close(); }
+Fetcher::~Fetcher() {
+  Close();
+  Vocabulary::Return(std::move(vocabulary_));
+}
 
 void Fetcher::Close() { tokenizer_->Close(); }
 
 std::optional<std::string_view> Fetcher::Token() {
-  while (!buf_.Full()) {
+  memo_ = nullptr;
+  while (len_ < kWindow) {
     const std::optional<std::string_view> raw = tokenizer_->Token();
     if (!raw) {
-      if (buf_.Len() == 0) return std::nullopt;
+      if (len_ == 0) return std::nullopt;
       break;
     }
-    lr_.ProcessInto(*raw, &stems_);
-    const std::string_view word = stems_.empty() ? *raw : std::string_view(stems_);
-    if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) absorbed_ |= 1u << buf_.Len();
-    buf_.Push(word);
+    const std::uint32_t id = Lookup(*raw);
+    if (vocabulary_->At(id).flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
+    At(len_++) = id;
   }
   return seachSeq();
 }
 
+// A token met before costs its hash and one probe. A new one is stemmed and
+// its word put to the lists' hints once; the fetcher's rules read nothing
+// else of a single word.
+std::uint32_t Fetcher::Lookup(std::string_view raw) {
+  const std::uint64_t hash = word::StringTable::Hash(raw);
+  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone) return id;
+  if (vocabulary_->Full()) Renew();
+  lr_.ProcessInto(raw, &stems_);
+  const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
+  std::uint8_t flags = 0;
+  if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) flags |= Vocabulary::kAbsorbed;
+  if (seqDB_->Extends(word)) flags |= Vocabulary::kSeqExtends;
+  if (stopDB_->Extends(word)) flags |= Vocabulary::kStopExtends;
+  return vocabulary_->Add(raw, hash, word, flags);
+}
+
+void Fetcher::Renew() {
+  struct Kept {
+    std::string token, word;
+    Vocabulary::Entry entry;
+  };
+  std::vector<Kept> kept;
+  for (int i = 0; i < len_; ++i) {
+    const std::uint32_t id = At(i);
+    kept.push_back({std::string(vocabulary_->Token(id)), std::string(vocabulary_->Word(id)),
+                    vocabulary_->At(id)});
+  }
+  vocabulary_->Clear();
+  for (int i = 0; i < len_; ++i) {
+    const Kept& k = kept[i];
+    const std::uint64_t hash = word::StringTable::Hash(k.token);
+    std::uint32_t id = vocabulary_->Find(k.token, hash);
+    if (id == Vocabulary::kNone) {
+      id = vocabulary_->Add(k.token, hash, k.word, k.entry.flags, k.entry.memo);
+    }
+    At(i) = id;
+  }
+}
+
+// The lists' answers about a pair of words are kept too: the words that
+// begin an entry ("в", "по", ...) are among the most frequent, and most of
+// their pairs begin none.
+std::uint8_t Fetcher::Pair(std::uint32_t first, std::uint32_t second) {
+  std::uint8_t pair = vocabulary_->FindPair(first, second);
+  if (pair != Vocabulary::kPairUnknown) return pair;
+  JoinFirst(2);
+  pair = 0;
+  if (seqDB_->Check(join_)) pair |= Vocabulary::kPairSeq;
+  if (stopDB_->Check(join_)) pair |= Vocabulary::kPairStop;
+  if (seqDB_->Extends(join_)) pair |= Vocabulary::kPairSeqExtends;
+  if (stopDB_->Extends(join_)) pair |= Vocabulary::kPairStopExtends;
+  vocabulary_->AddPair(first, second, pair);
+  return pair;
+}
+
+void Fetcher::JoinFirst(int n) {
+  join_.assign(vocabulary_->Word(At(0)));
+  for (int i = 1; i < n; ++i) {
+    join_ += '_';
+    join_ += vocabulary_->Word(At(i));
+  }
+}
+
 void Fetcher::Shift(int n) {
-  buf_.Shift(n);
+  first_ = (first_ + n) & (kRing - 1);
+  len_ -= n;
   absorbed_ >>= n;
 }
 
@@ -76,38 +165,65 @@ void Fetcher::Shift(int n) {
 //    word begins no entry), and only those lengths are looked up, longest
 //    first and the sequence list first, as before.
 //
-// The join grows word by word in join_, so a shorter join is a prefix of it
-// and nothing is built twice; once join_ has grown nothing is allocated.
+// The vocabulary knows both lists' answers for the first word and keeps them
+// for the first two words (Pair), so the usual window (no entry begins with
+// its first word, or none with its first two) costs no string at all. Longer
+// joins grow word by word in join_, so a shorter join is a prefix of it and
+// nothing is built twice; once join_ has grown nothing is allocated. A single
+// word is handed out from the vocabulary, with its memo.
 std::string_view Fetcher::seachSeq() {
-  const int len = buf_.Len();
+  const int len = len_;
   if (len >= 2 && absorbed_ != 0) {
-    buf_.JoinFirst(len, "_", &join_);
+    JoinFirst(len);
     Shift(len);
     return join_;
   }
-  std::array<std::size_t, kWindow + 1> ends{};
-  join_.assign(buf_.Get(0));
-  ends[1] = join_.size();
+  const std::uint32_t first = At(0);
+  const std::uint8_t flags = vocabulary_->At(first).flags;
   int seqMax = 1;   // longest join the sequence list may accept
   int stopMax = 1;  // the same for the stop list
-  for (int m = 1; m < len; ++m) {
-    const std::string_view prefix(join_.data(), ends[m]);
-    if (seqMax == m && seqDB_->Extends(prefix)) seqMax = m + 1;
-    if (stopMax == m && stopDB_->Extends(prefix)) stopMax = m + 1;
-    if (seqMax <= m && stopMax <= m) break;
-    join_ += '_';
-    join_ += buf_.Get(m);
-    ends[m + 1] = join_.size();
+  if (len >= 2) {
+    if (flags & Vocabulary::kSeqExtends) seqMax = 2;
+    if (flags & Vocabulary::kStopExtends) stopMax = 2;
   }
-  for (int n = std::max(seqMax, stopMax); n >= 2; --n) {
-    const std::string_view j(join_.data(), ends[n]);
-    if ((n <= seqMax && seqDB_->Check(j)) || (n <= stopMax && stopDB_->Check(j))) {
-      Shift(n);
-      return j;
+  if (seqMax > 1 || stopMax > 1) {
+    const std::uint8_t pair = Pair(first, At(1));
+    if (len > 2) {
+      if (seqMax == 2 && (pair & Vocabulary::kPairSeqExtends)) seqMax = 3;
+      if (stopMax == 2 && (pair & Vocabulary::kPairStopExtends)) stopMax = 3;
+    }
+    if (seqMax > 2 || stopMax > 2) {
+      std::array<std::size_t, kWindow + 1> ends{};
+      JoinFirst(3);
+      ends[2] = vocabulary_->Word(first).size() + 1 + vocabulary_->Word(At(1)).size();
+      ends[3] = join_.size();
+      for (int m = 3; m < len; ++m) {
+        const std::string_view prefix(join_.data(), ends[m]);
+        if (seqMax == m && seqDB_->Extends(prefix)) seqMax = m + 1;
+        if (stopMax == m && stopDB_->Extends(prefix)) stopMax = m + 1;
+        if (seqMax <= m && stopMax <= m) break;
+        join_ += '_';
+        join_ += vocabulary_->Word(At(m));
+        ends[m + 1] = join_.size();
+      }
+      for (int n = std::max(seqMax, stopMax); n >= 3; --n) {
+        const std::string_view j(join_.data(), ends[n]);
+        if ((n <= seqMax && seqDB_->Check(j)) || (n <= stopMax && stopDB_->Check(j))) {
+          Shift(n);
+          return j;
+        }
+      }
+    }
+    if ((seqMax >= 2 && (pair & Vocabulary::kPairSeq)) ||
+        (stopMax >= 2 && (pair & Vocabulary::kPairStop))) {
+      JoinFirst(2);
+      Shift(2);
+      return join_;
     }
   }
   Shift(1);
-  return std::string_view(join_.data(), ends[1]);
+  if (memos_) memo_ = &vocabulary_->At(first).memo;
+  return vocabulary_->Word(first);
 }
 
 }  // namespace lexora::classify

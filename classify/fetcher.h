@@ -1,6 +1,7 @@
 #ifndef LEXORA_CLASSIFY_FETCHER_H_
 #define LEXORA_CLASSIFY_FETCHER_H_
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -8,7 +9,7 @@
 #include <string_view>
 
 #include "classify/store.h"
-#include "text/buffer.h"
+#include "classify/vocabulary.h"
 #include "text/reader.h"
 #include "text/tokenizer.h"
 #include "word/stem.h"
@@ -39,7 +40,11 @@ struct [[nodiscard]] NewFetcherResult {
 //
 // Speed: the lists' hints (Store::Absorbs, Store::Extends) let the fetcher
 // skip joins that cannot match, with the same tokens as probing every
-// length: see seachSeq in fetcher.cc.
+// length: see seachSeq in fetcher.cc. What it derives from one token of the
+// tokenizer (its word and the lists' hints about the word) it keeps in a
+// Vocabulary, which outlives the document when the stemmer and the lists are
+// stamped (see classify/vocabulary.h): a token seen before, in this document
+// or an earlier one of the same thread, costs one hash probe.
 //
 // Lifetime: the text or reader, the stores and the stemmer's tables must
 // outlive the fetcher.
@@ -60,6 +65,15 @@ class Fetcher {
   static NewFetcherResult New(std::string_view text, const Store* seq, const Store* stop);
   static NewFetcherResult New(std::string_view text, const Store* seq, const Store* stop,
                               const word::stem::Processor& lr);
+  // The same with a memo (see Memo) whose values depend on `memo_context`, a
+  // stamp (word/serial.h) of what the caller derives them from; 0: no memo.
+  static NewFetcherResult New(text::Reader* reader, const Store* seq, const Store* stop,
+                              const word::stem::Processor& lr, std::uint64_t memo_context);
+  static NewFetcherResult New(std::string_view text, const Store* seq, const Store* stop,
+                              const word::stem::Processor& lr, std::uint64_t memo_context);
+
+  // The value a memo holds before its first write.
+  static constexpr std::uint32_t kMemoUnset = Vocabulary::kMemoUnset;
 
   Fetcher(const Fetcher&) = delete;
   Fetcher& operator=(const Fetcher&) = delete;
@@ -69,28 +83,58 @@ class Fetcher {
   // every call after that). The view stays valid until the next call.
   std::optional<std::string_view> Token();
 
+  // A number the caller keeps with the token last handed out, or nullptr.
+  // There is one when the fetcher has a memo context and the token is one
+  // word of the tokenizer, not a join. It holds kMemoUnset until the caller
+  // writes to it, then what was written, for every later token of the same
+  // text in this fetcher and in later ones of the same thread with the same
+  // stemmer, lists and memo context (or less long: a memo may be forgotten).
+  // So the value written must follow from the token's text and the context
+  // alone, and must not be kMemoUnset. Valid until the next Token call.
+  std::uint32_t* Memo() { return memo_; }
+
   // Closes the tokenizer. Never fails; idempotent. The destructor calls it.
   void Close();
 
  private:
   Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
-          const word::stem::Processor& lr);
+          const word::stem::Processor& lr, std::uint64_t memo_context);
   template <typename Input>
   static NewFetcherResult Make(Input& input, const Store* seq, const Store* stop,
-                               const word::stem::Processor& lr);
+                               const word::stem::Processor& lr, std::uint64_t memo_context);
+  // The vocabulary id of a token of the tokenizer, added when new.
+  std::uint32_t Lookup(std::string_view raw);
+  // Empties the full vocabulary but for the words in the window.
+  void Renew();
   std::string_view seachSeq();
+  // The lists' answers about the join of two words (Vocabulary pair flags).
+  std::uint8_t Pair(std::uint32_t first, std::uint32_t second);
+  // Joins the words at window positions [0, n) with "_" into join_.
+  void JoinFirst(int n);
   // Drops the n oldest words of the window.
   void Shift(int n);
 
-  text::Buffer buf_{kWindow};  // stemmed words read ahead, oldest first
+  // The vocabulary id of the word at window position i.
+  std::uint32_t& At(int i) { return window_[(first_ + i) & (kRing - 1)]; }
+
+  // The window: vocabulary ids of the words read ahead, oldest first, in a
+  // ring of kRing >= kWindow slots from first_ on.
+  static constexpr int kRing = 16;
+  static_assert(kRing >= kWindow && (kRing & (kRing - 1)) == 0);
+  std::array<std::uint32_t, kRing> window_{};
+  int first_ = 0;
+  int len_ = 0;
   // Bit i set: a list absorbs the word at window position i.
   std::uint32_t absorbed_ = 0;
   const Store* seqDB_;
   const Store* stopDB_;
   std::unique_ptr<text::Tokenizer> tokenizer_;
   word::stem::Processor lr_;
-  std::string join_;   // scratch of seachSeq; holds the token handed out
-  std::string stems_;  // scratch of Token: the stems of the token read
+  std::unique_ptr<Vocabulary> vocabulary_;
+  bool memos_;                     // a memo context was given
+  std::uint32_t* memo_ = nullptr;  // Memo() of the token last handed out
+  std::string join_;               // scratch of seachSeq; holds the token handed out
+  std::string stems_;              // scratch of Lookup: the stems of the token read
 };
 
 }  // namespace lexora::classify

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classify/counter.h"
+#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::classify {
@@ -70,6 +71,18 @@ class PhraseIndex {
   }
   std::size_t size() const { return begin_.size() - 1; }
 
+  // Ask the processor to fetch where a token's terms lie, and (once that
+  // has arrived) its terms: a caller that knows the tokens it reads next
+  // overlaps their cache misses.
+  void PrefetchBounds(std::uint32_t token) const { __builtin_prefetch(&begin_[token]); }
+  void PrefetchTerms(std::uint32_t token) const {
+    __builtin_prefetch(terms_.data() + begin_[token]);
+  }
+
+  // The stamp of the content (word/serial.h): new for every Build, kept by
+  // copies, 0 for an index never built or moved from.
+  std::uint64_t serial() const { return stamp_.value(); }
+
   std::size_t categories() const { return names_.size(); }
   // The category's name as the result shows it ("_" turned to a space).
   const std::string& Name(std::uint32_t category) const { return names_[category]; }
@@ -80,6 +93,7 @@ class PhraseIndex {
   std::vector<std::uint32_t> begin_{0};
   std::vector<Term> terms_;
   std::vector<std::string> names_;
+  word::Stamp stamp_;
 };
 
 // The model of one category classifier: four tables read from its four

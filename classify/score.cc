@@ -27,8 +27,14 @@ Weights ScorePhrases(const Model& model, std::span<const std::uint32_t> phrases)
   std::vector<std::uint32_t> scored;  // categories in the order first scored
   scored.reserve(index.categories());
   std::vector<bool> seen(index.categories(), false);
-  for (const std::uint32_t phrase : phrases) {
-    for (const PhraseIndex::Term& term : index.Terms(phrase)) {
+  // The terms of a large model lie far apart: each phrase's are fetched a
+  // few phrases ahead.
+  constexpr std::size_t kBoundsAhead = 16, kTermsAhead = 8;
+  const std::size_t n = phrases.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kBoundsAhead < n) index.PrefetchBounds(phrases[i + kBoundsAhead]);
+    if (i + kTermsAhead < n) index.PrefetchTerms(phrases[i + kTermsAhead]);
+    for (const PhraseIndex::Term& term : index.Terms(phrases[i])) {
       if (!seen[term.category]) {
         seen[term.category] = true;
         scored.push_back(term.category);

@@ -18,7 +18,8 @@ jobs=$(nproc)
 # small fixture resources (the same server, connections, logger and miner):
 # under ThreadSanitizer the real entry takes minutes to load every resource on
 # a busy machine, longer than the tests wait for it to come up.
-tests=(classify/classify_concurrent_test word/word_concurrency_test api/api_uuid_test
+tests=(classify/classify_concurrent_test classify/classify_vocabulary_test
+       word/word_concurrency_test api/api_uuid_test
        log/log_logger_test miner/miner_miner_test miner/miner_comparator_test
        miner/miner_collector_test miner/miner_state_test http/http_router_test
        http/http_analyse_fixture_test http/http_robust_test http/http_tls_test)

@@ -19,10 +19,12 @@
 // threads at once without locks. Storage handles are empty and free to copy.
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <system_error>
 
+#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::word {
@@ -44,6 +46,13 @@ class Store {
   // For `prefix` a join of leading words: false only when Check rejects every
   // longer join prefix "_" ... none of whose words this list Absorbs.
   virtual bool Extends(std::string_view /*prefix*/) const { return true; }
+
+  // A stamp of the list's answers (word/serial.h), for callers that keep
+  // answers across documents: two calls giving the same number, not 0, promise
+  // the same answers to every question above, whatever object gave them. The
+  // default, 0, promises nothing, and such a list is asked afresh for every
+  // document.
+  virtual std::uint64_t Serial() const { return 0; }
 };
 
 // A set of strings. Besides the entries it keeps every part of an entry that
@@ -67,8 +76,12 @@ class WordSet {
     return prefix_filter_.MayContain(prefix) && prefixes_.Find(prefix) != StringTable::kNone;
   }
   std::size_t size() const { return strings_.size(); }
+  // The stamp of the content (word/serial.h): new with every Add, kept by
+  // copies, 0 for a set nothing was ever added to or one moved from.
+  std::uint64_t serial() const { return stamp_.value(); }
 
  private:
+  Stamp stamp_;
   StringTable strings_;
   StringTable prefixes_;
   KeyFilter string_filter_;
@@ -142,6 +155,8 @@ class ListStorage final : public Store {
   bool Extends(std::string_view prefix) const override {
     return ModuleList(kId).Extends(prefix);
   }
+  // Each list has a set of its own, so the set's stamp names the answers.
+  std::uint64_t Serial() const override { return ModuleList(kId).serial(); }
 };
 
 namespace stop {

@@ -20,12 +20,27 @@
 //                      stage's CPU time over the tokenizer's (x_*) and each
 //                      step's share of Classify (share_*):
 //     tokenize   the bare tokenizer
-//     stem       + stemming of every token (ProcessInto, as the fetcher does)
-//     fetch      + the window and the sequence and stop lookups (Fetcher)
-//     classify   + phrase lookups and scoring (Classify)
+//     stem       + stemming of every token (ProcessInto), for comparison:
+//                the fetcher stems only the tokens its vocabulary lacks
+//     fetch      the Fetcher: tokenizer, vocabulary, window, stemming and
+//                list lookups of new words and of joins (share_fetch: all
+//                but the tokenizer)
+//     classify   + phrase lookups of new words and joins, and scoring
+//                (share_phrases: all but the fetcher)
 //     reference  the Reference classification
 //   Measuring the stages inside one iteration, on the thread's CPU clock,
 //   keeps their ratios steady on a loaded machine.
+//
+// The fetcher's vocabulary outlives the document (classify/vocabulary.h), so
+// a text classified over and over, as above, finds every word known after
+// the first round. Stream measures the usual case instead: each iteration
+// takes the next 32 articles of the corpus, whole (2.3 KB on average),
+// tokenizes them, classifies them (x_classify), and classifies them again
+// with lists that give no stamp, so that the vocabulary lives for one article
+// only (x_per_document); hits is the share of the classifier's tokens its
+// vocabulary already knew, over the whole run. The corpus wraps around after
+// 952 articles; its 38 thousand distinct words are more than one vocabulary
+// holds, so it is emptied about once a round.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -35,6 +50,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
@@ -59,6 +75,8 @@ class Corpus {
   }
 
   bool ok() const { return !text_.empty(); }
+  // Every article, title and body.
+  const std::vector<std::string>& Articles() const { return articles_; }
   // The first kb kilobytes of the text, cut at a character boundary.
   std::string_view Text(int kb) const {
     std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, text_.size());
@@ -75,14 +93,16 @@ class Corpus {
     }
     std::ifstream in(kNewsPath, std::ios::binary);
     std::string line;
-    while (text_.size() < 200 * 1024 && std::getline(in, line)) {
+    while (std::getline(in, line)) {
       const auto article = nlohmann::json::parse(line, nullptr, false);
       if (article.is_discarded()) continue;
-      text_ += article.value("title", "") + "\n" + article.value("text", "") + "\n\n";
+      articles_.push_back(article.value("title", "") + "\n" + article.value("text", "") + "\n\n");
+      if (text_.size() < 200 * 1024) text_ += articles_.back();
     }
   }
 
   std::string text_;
+  std::vector<std::string> articles_;
 };
 
 bool Ready(benchmark::State& state) {
@@ -202,11 +222,96 @@ void BM_Stages(benchmark::State& state) {
   state.counters["x_classify"] = classify / tokenize;
   state.counters["x_reference"] = seconds[kReference] / tokenize;
   state.counters["share_tokenize"] = tokenize / classify;
-  state.counters["share_stem"] = (seconds[kStem] - tokenize) / classify;
-  state.counters["share_lists"] = (seconds[kFetch] - seconds[kStem]) / classify;
+  state.counters["share_fetch"] = (seconds[kFetch] - tokenize) / classify;
   state.counters["share_phrases"] = (classify - seconds[kFetch]) / classify;
   state.counters["tokenize_us"] =
       tokenize * 1e6 / static_cast<double>(state.iterations() * static_cast<std::uint64_t>(rounds));
+}
+
+// A list as it is, but without its stamp: a fetcher over it keeps its
+// vocabulary for one document only.
+class Unstamped final : public Store {
+ public:
+  explicit Unstamped(const Store& list) : list_(&list) {}
+  bool Check(std::string_view s) const override { return list_->Check(s); }
+  bool Absorbs(std::string_view w) const override { return list_->Absorbs(w); }
+  bool Extends(std::string_view p) const override { return list_->Extends(p); }
+
+ private:
+  const Store* list_;
+};
+
+// The share of a classifier's single-word tokens whose memo was already
+// written (known to the vocabulary from an earlier token or document). The
+// memo is written as the classifier writes it, so this fetcher and the
+// classifier's share one vocabulary.
+struct Hits {
+  std::uint64_t known = 0, words = 0;
+};
+
+std::size_t CountHits(std::string_view text, const word::stem::Processor& lr, Hits& hits) {
+  const word::sequence::Storage seq;
+  const word::stop::Storage stop;
+  const PhraseIndex& index = nclass::Tables().scoring;
+  auto made = Fetcher::New(text, &seq, &stop, lr, index.serial());
+  std::size_t n = 0;
+  while (auto token = made.fetcher->Token()) {
+    if (std::uint32_t* memo = made.fetcher->Memo()) {
+      ++hits.words;
+      if (*memo != Fetcher::kMemoUnset) {
+        ++hits.known;
+      } else {
+        const std::uint32_t id = index.Find(*token);
+        *memo = id != PhraseIndex::kNone && stop.Check(*token) ? PhraseIndex::kNone : id;
+      }
+    }
+    n += token->size();
+  }
+  return n;
+}
+
+void BM_Stream(benchmark::State& state) {
+  if (!Ready(state)) return;
+  const std::vector<std::string>& articles = Corpus::Get().Articles();
+  const word::stem::Processor lr = word::stem::NewProcessor();
+  const word::sequence::Storage seq;
+  const word::stop::Storage stop;
+  const Unstamped plainSeq(seq), plainStop(stop);
+  const Classifier stamped = nclass::NewClassifier();
+  const Classifier perDocument(nclass::Tables(), &plainSeq, &plainStop, lr);
+  constexpr std::size_t kBatch = 32;
+  std::size_t next = 0;
+  double tokenize = 0, classify = 0, cold = 0;
+  std::uint64_t bytes = 0;
+  for (auto _ : state) {
+    const std::size_t first = next;
+    next = (next + kBatch) % articles.size();
+    const auto each = [&](auto&& work) {
+      const double start = ThreadSeconds();
+      for (std::size_t i = 0; i < kBatch; ++i) {
+        benchmark::DoNotOptimize(work(articles[(first + i) % articles.size()]));
+      }
+      return ThreadSeconds() - start;
+    };
+    tokenize += each([&](const std::string& a) { return Tokenize(a); });
+    classify += each([&](const std::string& a) { return stamped.Classify(a).weights.size(); });
+    cold += each([&](const std::string& a) { return perDocument.Classify(a).weights.size(); });
+    for (std::size_t i = 0; i < kBatch; ++i) {
+      bytes += articles[(first + i) % articles.size()].size();
+    }
+  }
+  state.counters["x_classify"] = classify / tokenize;
+  state.counters["x_per_document"] = cold / tokenize;
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+  // How often a word was known, on a second pass of the same kind (the
+  // counting fetcher shares the classifier's vocabulary).
+  Hits hits;
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    benchmark::DoNotOptimize(CountHits(articles[(next + i) % articles.size()], lr, hits));
+  }
+  state.counters["hits"] =
+      hits.words == 0 ? 0.0 : static_cast<double>(hits.known) / static_cast<double>(hits.words);
 }
 
 #define SIZES(fn) BENCHMARK(fn)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)
@@ -215,6 +320,7 @@ SIZES(BM_Classify);
 SIZES(BM_ClassifySentiment);
 SIZES(BM_Reference);
 SIZES(BM_Stages)->MinTime(2);
+BENCHMARK(BM_Stream)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 }  // namespace
 }  // namespace lexora::classify

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "classify/store.h"
 #include "word/stem.h"
+#include "word/word_set.h"
 
 namespace lexora::classify::testing {
 
@@ -28,6 +30,28 @@ class SetStore final : public Store {
 
  private:
   std::set<std::string, std::less<>> entries_;
+  bool stop_;
+};
+
+// A word list over a word::WordSet with the rules and hints of the
+// program's own lists, and, like them, the set's stamp: a fetcher keeps its
+// answers across documents. The stamp differs between the two rules, so one
+// set may serve as a stop list and as a sequence list.
+class StampedList final : public Store {
+ public:
+  StampedList(const word::WordSet& set, bool stop) : set_(&set), stop_(stop) {}
+  bool Check(std::string_view s) const override {
+    return stop_ ? word::stop::Check(*set_, s) : set_->Contains(s);
+  }
+  bool Absorbs(std::string_view w) const override { return stop_ && word::stop::Absorbs(w); }
+  bool Extends(std::string_view p) const override { return set_->Extends(p); }
+  std::uint64_t Serial() const override {
+    const std::uint64_t serial = set_->serial();
+    return stop_ && serial != 0 ? serial ^ (std::uint64_t{1} << 63) : serial;
+  }
+
+ private:
+  const word::WordSet* set_;
   bool stop_;
 };
 

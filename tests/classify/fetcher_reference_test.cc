@@ -161,6 +161,36 @@ TEST(FetcherReference, CatchesAWrongSkip) {
   EXPECT_EQ(Diff("a b c d", seq, stop, stemmer.Processor()), "");
 }
 
+// With stamped lists the fetcher keeps its vocabulary from one text to the
+// next: the random texts again, one after the other on one thread, then one
+// text with more distinct words than a vocabulary holds (it is emptied
+// mid-text, but for the words in the window) and words too long to be kept.
+TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
+  std::vector<std::string_view> stopText{kStopText};
+  const word::WordSet stopSet = word::stop::ReadData(stopText);
+  const word::WordSet seqSet = word::sequence::ReadData(kSequenceText);
+  const testing::StampedList stop(stopSet, true);
+  const testing::StampedList seq(seqSet, false);
+  const FixtureStemmer stemmer;
+  std::mt19937 rng(20240611);
+  for (int round = 0; round < 500; ++round) {
+    const std::string text = RandomText(rng, 1 + round % 60);
+    const std::string diff = Diff(text, seq, stop, stemmer.Processor());
+    ASSERT_EQ(diff, "") << "round " << round;
+  }
+
+  std::string many;
+  for (int i = 0; i < 40000; ++i) {
+    many += "w" + std::to_string(i) + " ";
+    if (i % 7 == 0) many += "a b c d e a b ";
+    if (i % 1001 == 0) many += "x@y ";
+  }
+  EXPECT_EQ(Diff(many, seq, stop, stemmer.Processor()), "");
+  const std::string longWord(3000, 'a');
+  const std::string longText = "a " + longWord + " b c " + longWord + " " + longWord + "\n";
+  EXPECT_EQ(Diff(longText + longText, seq, stop, stemmer.Processor()), "");
+}
+
 // The program's own stemmer and lists (general and sentiment), on the
 // reviews of the shared data when present and on a few fixed sentences.
 TEST(FetcherReference, RealListsAndText) {

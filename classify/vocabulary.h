@@ -1,0 +1,179 @@
+#ifndef LEXORA_CLASSIFY_VOCABULARY_H_
+#define LEXORA_CLASSIFY_VOCABULARY_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "word/string_table.h"
+
+namespace lexora::classify {
+
+// What the fetcher derives from one token of the tokenizer, kept so that a
+// token seen before costs one hash probe instead of stemming and list
+// lookups: its word (the stems joined with "|", or the token itself), the
+// lists' hints about that word, and one number its user keeps with it (the
+// classifier keeps the word's phrase).
+//
+// A vocabulary holds for one context: the two stores of the stemmer, the
+// sequence and stop lists, and the user's own memo context, each named by its
+// stamp (word/serial.h). When every stamp but the user's is known (not 0) the
+// vocabulary goes back to a per-thread pool after its document and is lent
+// again to the next fetcher of the same context on that thread, so the words
+// of one document serve the next ones (the frequent words of a language are
+// few). Otherwise it lives for one document.
+//
+// Layout: entries of 24 bytes in one array (id = entry number), token and
+// word bytes in one arena (a word equal to its token is not stored twice),
+// and an open-addressing table of 32-bit slots (linear probing, power-of-two
+// size, at most half full): id + 1 in the low bits, the same bits of the
+// token's hash above them, as in word::StringTable. A token longer than
+// kMaxTokenBytes (no word is) gets an entry whose token and word are kept
+// apart, and no slot: it is never found again, so it is stemmed afresh each
+// time, and the arena's 32-bit offsets stay far from overflowing whatever the
+// input. At most kMaxWords entries and about kMaxBytes of text: a user asks
+// Full() before Add and empties it with Clear.
+//
+// Thread safety: a vocabulary is used by one thread at a time; the pool is
+// per thread, so no lock is taken.
+class Vocabulary {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // The memo of an entry nobody has written yet.
+  static constexpr std::uint32_t kMemoUnset = 0xFFFFFFFE;
+  static constexpr std::size_t kMaxWords = 32768;
+  static constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
+  static constexpr std::size_t kMaxTokenBytes = 1024;
+
+  // Entry flags: the lists' answers about the word.
+  static constexpr std::uint8_t kAbsorbed = 1;     // a list Absorbs it
+  static constexpr std::uint8_t kSeqExtends = 2;   // the sequence list Extends it
+  static constexpr std::uint8_t kStopExtends = 4;  // the stop list Extends it
+
+  // Pair flags: the lists' answers about the join "w1_w2" of two words.
+  static constexpr std::uint8_t kPairSeq = 1;          // the sequence list Checks it
+  static constexpr std::uint8_t kPairStop = 2;         // the stop list Checks it
+  static constexpr std::uint8_t kPairSeqExtends = 4;   // the sequence list Extends it
+  static constexpr std::uint8_t kPairStopExtends = 8;  // the stop list Extends it
+  static constexpr std::uint8_t kPairUnknown = 0xFF;   // not kept
+  static constexpr std::size_t kMaxPairs = 16384;
+
+  // The stamps that name a context; 0 is unknown.
+  struct Context {
+    std::uint64_t fixed = 0, suffix = 0, seq = 0, stop = 0, memo = 0;
+    bool operator==(const Context&) const = default;
+    // Whether answers may be kept beyond one document.
+    bool Lasting() const { return fixed != 0 && suffix != 0 && seq != 0 && stop != 0; }
+  };
+
+  struct Entry {
+    // The token's and the word's bytes in the arena; for a long token,
+    // token_at is its place in longs_.
+    std::uint32_t token_at, token_size;
+    std::uint32_t word_at, word_size;
+    std::uint32_t memo;
+    std::uint8_t flags;
+  };
+
+  explicit Vocabulary(const Context& context);
+
+  // A vocabulary for the context: a pooled one of this thread when there is
+  // one, else a new one. Give it back with Return.
+  static std::unique_ptr<Vocabulary> Borrow(const Context& context);
+  // Puts a vocabulary into the pool of the calling thread (or frees it when
+  // its context does not last or the pool is full: the least recently
+  // returned one then goes).
+  static void Return(std::unique_ptr<Vocabulary> vocabulary);
+
+  const Context& context() const { return context_; }
+
+  // The id of token (hash: word::StringTable::Hash of it), or kNone.
+  std::uint32_t Find(std::string_view token, std::uint64_t hash) const {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const std::uint32_t slot = slots_[i];
+      if (slot == 0) return kNone;
+      if ((slot & tag_mask_) != tag) continue;
+      const std::uint32_t id = (slot & ~tag_mask_) - 1;
+      if (word::internal::Same(Token(id), token)) return id;
+    }
+  }
+
+  // Adds a token that Find does not know, with its word, flags and memo;
+  // returns its id. Views given out before may dangle afterwards.
+  std::uint32_t Add(std::string_view token, std::uint64_t hash, std::string_view word,
+                    std::uint8_t flags, std::uint32_t memo = kMemoUnset);
+
+  // The flags kept for the pair of entries (first, second), or kPairUnknown.
+  std::uint8_t FindPair(std::uint32_t first, std::uint32_t second) const {
+    const std::uint64_t key = PairKey(first, second);
+    for (std::size_t i = PairSlot(key);; i = (i + 1) & pair_mask_) {
+      if (pair_keys_[i] == key) return pair_flags_[i];
+      if (pair_keys_[i] == 0) return kPairUnknown;
+    }
+  }
+  // Keeps the flags of a pair FindPair does not know. When kMaxPairs are
+  // kept, the pairs are forgotten first (the entries stay).
+  void AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags);
+
+  // No room for another entry within the bounds.
+  bool Full() const {
+    return entries_.size() >= kMaxWords || arena_.size() + long_bytes_ >= kMaxBytes;
+  }
+  // Drops every entry; keeps the storage (within the bounds) for reuse.
+  void Clear();
+
+  std::size_t size() const { return entries_.size(); }
+  Entry& At(std::uint32_t id) { return entries_[id]; }
+  const Entry& At(std::uint32_t id) const { return entries_[id]; }
+  std::string_view Token(std::uint32_t id) const {
+    const Entry& e = entries_[id];
+    if (e.flags & kLong) return longs_[e.token_at].token;
+    return {arena_.data() + e.token_at, e.token_size};
+  }
+  std::string_view Word(std::uint32_t id) const {
+    const Entry& e = entries_[id];
+    if (e.flags & kLong) return longs_[e.token_at].word;
+    return {arena_.data() + e.word_at, e.word_size};
+  }
+
+ private:
+  static constexpr std::uint8_t kLong = 0x80;  // flag: a long token, kept in longs_
+
+  struct Long {
+    std::string token, word;
+  };
+
+  void Resize(std::size_t slots);
+  void Place(std::uint32_t id, std::uint64_t hash);
+  // Never 0, the key of an empty pair slot.
+  static std::uint64_t PairKey(std::uint32_t first, std::uint32_t second) {
+    return (std::uint64_t{first} + 1) << 32 | second;
+  }
+  std::size_t PairSlot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & pair_mask_;
+  }
+  void ClearPairs();
+
+  Context context_;
+  std::vector<Entry> entries_;
+  std::string arena_;
+  std::vector<Long> longs_;
+  std::size_t long_bytes_ = 0;
+  std::vector<std::uint32_t> slots_;
+  std::size_t mask_ = 0;
+  std::uint32_t tag_mask_ = 0;  // the hash bits of a slot; the rest is id + 1
+  // The pairs: an open-addressing table (linear probing, power-of-two size,
+  // at most half full) of PairKey and flags side by side.
+  std::vector<std::uint64_t> pair_keys_;
+  std::vector<std::uint8_t> pair_flags_;
+  std::size_t pair_mask_ = 0;
+  std::size_t pairs_ = 0;
+};
+
+}  // namespace lexora::classify
+
+#endif  // LEXORA_CLASSIFY_VOCABULARY_H_
