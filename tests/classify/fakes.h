@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "classify/fetcher.h"
 #include "classify/store.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -69,6 +70,22 @@ class FixtureStemmer {
   word::stem::Store fixed_;
   word::stem::Store suffix_;
 };
+
+// The fetcher's tokens of a text, joined with "|" for one-line comparison,
+// or "error: " and the fetcher's error.
+inline std::string Dump(std::string_view text, const Store& seq, const Store& stop,
+                        const FixtureStemmer& stemmer = FixtureStemmer()) {
+  NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor());
+  if (made.fetcher == nullptr) return "error: " + made.error;
+  std::string out;
+  while (const auto token = made.fetcher->Token()) {
+    if (!out.empty()) out += '|';
+    out += *token;
+  }
+  // Once used up, the fetcher stays at the end.
+  if (made.fetcher->Token().has_value()) out += " (token after the end)";
+  return out;
+}
 
 // The text as one gzip member.
 inline std::string Gzip(std::string_view text) {

@@ -11,24 +11,10 @@
 namespace lexora::classify {
 namespace {
 
+using testing::Dump;
 using testing::FixtureStemmer;
 using testing::Gzip;
 using testing::SetStore;
-
-// The fetcher's tokens of a text, joined with "|" for one-line comparison.
-std::string Dump(std::string_view text, const Store& seq, const Store& stop,
-                 const FixtureStemmer& stemmer = FixtureStemmer()) {
-  NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor());
-  if (made.fetcher == nullptr) return "error: " + made.error;
-  std::string out;
-  while (const auto token = made.fetcher->Token()) {
-    if (!out.empty()) out += '|';
-    out += *token;
-  }
-  // Once used up, the fetcher stays at the end.
-  if (made.fetcher->Token().has_value()) out += " (token after the end)";
-  return out;
-}
 
 TEST(Fetcher, NewChecksArgumentsInOrder) {
   const SetStore list({});

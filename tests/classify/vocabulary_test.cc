@@ -20,20 +20,9 @@
 namespace lexora::classify {
 namespace {
 
+using testing::Dump;
 using testing::FixtureStemmer;
 using testing::StampedList;
-
-std::string Dump(std::string_view text, const Store& seq, const Store& stop,
-                 const FixtureStemmer& stemmer) {
-  NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor());
-  if (made.fetcher == nullptr) return "error: " + made.error;
-  std::string out;
-  while (const auto token = made.fetcher->Token()) {
-    if (!out.empty()) out += '|';
-    out += *token;
-  }
-  return out;
-}
 
 TEST(Vocabulary, EachDocumentGetsItsOwnStemmerAndLists) {
   const FixtureStemmer cat("кошки кошк\n");
