@@ -47,11 +47,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "bench/articles.h"
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
 #include "classify/nclass.h"
@@ -64,9 +63,6 @@
 namespace lexora::classify {
 namespace {
 
-constexpr const char* kNewsPath =
-    LEXORA_SHARED_DIR "/data/topics/rt-sections/rt_sections.jsonl";
-
 class Corpus {
  public:
   static const Corpus& Get() {
@@ -78,11 +74,7 @@ class Corpus {
   // Every article, title and body.
   const std::vector<std::string>& Articles() const { return articles_; }
   // The first kb kilobytes of the text, cut at a character boundary.
-  std::string_view Text(int kb) const {
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, text_.size());
-    while (n > 0 && n < text_.size() && (static_cast<unsigned char>(text_[n]) & 0xC0) == 0x80) --n;
-    return std::string_view(text_).substr(0, n);
-  }
+  std::string_view Text(int kb) const { return bench::CutKb(text_, kb); }
 
  private:
   Corpus() {
@@ -91,12 +83,8 @@ class Corpus {
         tclass::Init()) {
       return;
     }
-    std::ifstream in(kNewsPath, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto article = nlohmann::json::parse(line, nullptr, false);
-      if (article.is_discarded()) continue;
-      articles_.push_back(article.value("title", "") + "\n" + article.value("text", "") + "\n\n");
+    for (const bench::Article& article : bench::ReadArticles()) {
+      articles_.push_back(article.title + "\n" + article.text + "\n\n");
       if (text_.size() < 200 * 1024) text_ += articles_.back();
     }
   }

@@ -30,13 +30,11 @@
 #include <time.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "bench/articles.h"
 #include "classify/nclass.h"
 #include "classify/tclass.h"
 #include "lang/detect.h"
@@ -50,9 +48,6 @@
 
 namespace lexora::miner {
 namespace {
-
-constexpr const char* kNewsPath =
-    LEXORA_SHARED_DIR "/data/topics/rt-sections/rt_sections.jsonl";
 
 class Documents {
  public:
@@ -74,10 +69,10 @@ class Documents {
     std::vector<Input> out;
     std::size_t next = 0;
     while (out.size() < 200 && next < articles_.size()) {
-      const std::string& title = articles_[next].first;
+      const std::string& title = articles_[next].title;
       std::string body;
       while (body.size() < static_cast<std::size_t>(kb) * 1024 && next < articles_.size()) {
-        body += articles_[next++].second + "\n\n";
+        body += articles_[next++].text + "\n\n";
       }
       if (body.size() < static_cast<std::size_t>(kb) * 1024) break;
       out.push_back(Cut(title, body, kb));
@@ -89,22 +84,16 @@ class Documents {
   static Input Cut(const std::string& title, const std::string& body, int kb) {
     Input input;
     input.Name = title;
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(kb) * 1024, body.size());
-    while (n > 0 && n < body.size() && (static_cast<unsigned char>(body[n]) & 0xC0) == 0x80) --n;
-    input.Content = body.substr(0, n);
+    input.Content = bench::CutKb(body, kb);
     return input;
   }
 
   Documents() {
-    std::ifstream in(kNewsPath, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-      const auto article = nlohmann::json::parse(line, nullptr, false);
-      if (article.is_discarded()) continue;
-      articles_.emplace_back(article.value("title", ""), article.value("text", ""));
-      if (body_.size() >= 60 * 1024) continue;
-      if (title_.empty()) title_ = articles_.back().first;
-      body_ += articles_.back().second + "\n\n";
+    articles_ = bench::ReadArticles();
+    for (const bench::Article& article : articles_) {
+      if (body_.size() >= 60 * 1024) break;
+      if (title_.empty()) title_ = article.title;
+      body_ += article.text + "\n\n";
     }
     if (body_.empty()) return;
     // The start-up order of the service.
@@ -118,7 +107,7 @@ class Documents {
 
   std::string title_;
   std::string body_;
-  std::vector<std::pair<std::string, std::string>> articles_;  // title, text
+  std::vector<bench::Article> articles_;
   std::shared_ptr<Miner> miner_;
 };
 
