@@ -49,15 +49,7 @@ TEST(Concurrent, BothInstancesOnManyDocuments) {
 
   const char* words[] = {"выбор",  "матча", "урожай", "нью", "йорк", "хороший",
                          "плохой", "не",    "очень",  "и",   "в",    "погода"};
-  std::vector<std::string> docs;
-  for (int d = 0; d < 64; ++d) {
-    std::string text;
-    for (int i = 0; i < 40 + d; ++i) {
-      text += words[(i * 7 + d * 3 + i / 5) % std::size(words)];
-      text += ' ';
-    }
-    docs.push_back(text);
-  }
+  const std::vector<std::string> docs = testing::MixedDocuments(words, 64, 40);
   std::vector<std::pair<Result, Result>> want;
   for (const std::string& doc : docs)
     want.emplace_back(ClassifyDoc(nclass, doc), ClassifyDoc(tclass, doc));

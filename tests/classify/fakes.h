@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "classify/fetcher.h"
 #include "classify/store.h"
@@ -85,6 +87,22 @@ inline std::string Dump(std::string_view text, const Store& seq, const Store& st
   // Once used up, the fetcher stays at the end.
   if (made.fetcher->Token().has_value()) out += " (token after the end)";
   return out;
+}
+
+// count documents for the concurrency tests, each a different mix of the
+// words: document d holds base + d of them.
+inline std::vector<std::string> MixedDocuments(std::span<const char* const> words, int count,
+                                               int base) {
+  std::vector<std::string> docs;
+  for (int d = 0; d < count; ++d) {
+    std::string text;
+    for (int i = 0; i < base + d; ++i) {
+      text += words[static_cast<std::size_t>(i * 7 + d * 3 + i / 5) % words.size()];
+      text += ' ';
+    }
+    docs.push_back(text);
+  }
+  return docs;
 }
 
 // The text as one gzip member.

@@ -144,15 +144,7 @@ TEST(Vocabulary, StampedClassifiersOnManyThreads) {
 
   const char* words[] = {"выбор", "матча", "нью", "йорк", "хороший", "плохой",
                          "не",    "очень", "и",   "в",    "погода",  "10:30"};
-  std::vector<std::string> docs;
-  for (int d = 0; d < 48; ++d) {
-    std::string text;
-    for (int i = 0; i < 20 + d; ++i) {
-      text += words[(i * 7 + d * 3 + i / 5) % std::size(words)];
-      text += ' ';
-    }
-    docs.push_back(text);
-  }
+  const std::vector<std::string> docs = testing::MixedDocuments(words, 48, 20);
   using Result = std::map<std::string, double>;
   const auto run = [&](const Classifier& c, const std::string& doc) {
     const ClassifyResult r = c.Classify(doc);
