@@ -71,23 +71,59 @@ void Fetcher::Close() { tokenizer_->Close(); }
 std::optional<std::string_view> Fetcher::Token() {
   memo_ = nullptr;
   while (len_ < kWindow) {
-    const std::optional<std::string_view> raw = tokenizer_->Token();
-    if (!raw) {
+    ReadAhead();
+    if (aheadLen_ == 0) {
       if (len_ == 0) return std::nullopt;
       break;
     }
-    const std::uint32_t id = Lookup(*raw);
-    if (vocabulary_->At(id).flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
+    const Pending& next = ahead_[aheadFirst_];
+    const std::uint32_t id = Lookup(next.View(), next.hash);
+    aheadFirst_ = (aheadFirst_ + 1) % kAhead;
+    --aheadLen_;
+    const std::uint8_t flags = vocabulary_->At(id).flags;
+    if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
+    // A word that may begin an entry is asked about with the next one
+    // (Pair) once it comes first in the window.
+    if (len_ > 0 && (vocabulary_->At(At(len_ - 1)).flags &
+                     (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))) {
+      vocabulary_->PrefetchPair(At(len_ - 1), id);
+    }
     At(len_++) = id;
   }
   return seachSeq();
 }
 
-// A token met before costs its hash and one probe. A new one is stemmed and
-// its word put to the lists' hints once; the fetcher's rules read nothing
-// else of a single word.
-std::uint32_t Fetcher::Lookup(std::string_view raw) {
-  const std::uint64_t hash = word::StringTable::Hash(raw);
+void Fetcher::Pending::Assign(std::string_view token) {
+  size = token.size();
+  if (size <= kInline) {
+    std::copy(token.begin(), token.end(), bytes.begin());
+  } else {
+    longer.assign(token);
+  }
+}
+
+void Fetcher::ReadAhead() {
+  while (!drained_ && aheadLen_ < kAhead) {
+    const std::optional<std::string_view> raw = tokenizer_->Token();
+    if (!raw) {
+      drained_ = true;
+      return;
+    }
+    Pending& pending = ahead_[(aheadFirst_ + aheadLen_) % kAhead];
+    pending.Assign(*raw);
+    pending.hash = word::StringTable::Hash(*raw);
+    vocabulary_->Prefetch(pending.hash);
+    ++aheadLen_;
+    if (aheadLen_ > kEntryAhead) {
+      vocabulary_->PrefetchEntry(ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) % kAhead].hash);
+    }
+  }
+}
+
+// A token met before costs one probe, its slot and entry already on their
+// way (ReadAhead). A new one is stemmed and its word put to the lists' hints
+// once; the fetcher's rules read nothing else of a single word.
+std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
   if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone) return id;
   if (vocabulary_->Full()) Renew();
   lr_.ProcessInto(raw, &stems_);

@@ -44,7 +44,10 @@ struct [[nodiscard]] NewFetcherResult {
 // tokenizer (its word and the lists' hints about the word) it keeps in a
 // Vocabulary, which outlives the document when the stemmer and the lists are
 // stamped (see classify/vocabulary.h): a token seen before, in this document
-// or an earlier one of the same thread, costs one hash probe.
+// or an earlier one of the same thread, costs one hash probe. The fetcher
+// reads the tokenizer kAhead tokens ahead of the window, so that the
+// vocabulary's memory for a token is on its way before the token is looked
+// up (the reading ahead changes no token).
 //
 // Lifetime: the text or reader, the stores and the stemmer's tables must
 // outlive the fetcher.
@@ -102,8 +105,11 @@ class Fetcher {
   template <typename Input>
   static NewFetcherResult Make(Input& input, const Store* seq, const Store* stop,
                                const word::stem::Processor& lr, std::uint64_t memo_context);
-  // The vocabulary id of a token of the tokenizer, added when new.
-  std::uint32_t Lookup(std::string_view raw);
+  // Reads tokens of the tokenizer ahead, up to kAhead not yet looked up.
+  void ReadAhead();
+  // The vocabulary id of a token of the tokenizer (hash: its
+  // word::StringTable::Hash), added when new.
+  std::uint32_t Lookup(std::string_view raw, std::uint64_t hash);
   // Empties the full vocabulary but for the words in the window.
   void Renew();
   std::string_view seachSeq();
@@ -124,6 +130,28 @@ class Fetcher {
   std::array<std::uint32_t, kRing> window_{};
   int first_ = 0;
   int len_ = 0;
+  // Tokens read from the tokenizer but not yet looked up, oldest first, in a
+  // ring from aheadFirst_ on: their bytes (the tokenizer's view lasts only
+  // until its next token) and hashes. Each asks for its vocabulary slot when
+  // read, and for its entry kEntryAhead tokens later, so that a lookup finds
+  // them at hand.
+  struct Pending {
+    static constexpr std::size_t kInline = 48;
+    std::array<char, kInline> bytes;
+    std::string longer;  // the bytes of a token longer than kInline
+    std::size_t size = 0;
+    std::uint64_t hash = 0;
+    void Assign(std::string_view token);
+    std::string_view View() const {
+      return size <= kInline ? std::string_view(bytes.data(), size) : std::string_view(longer);
+    }
+  };
+  static constexpr int kAhead = 16;
+  static constexpr int kEntryAhead = 8;
+  std::array<Pending, kAhead> ahead_;
+  int aheadFirst_ = 0;
+  int aheadLen_ = 0;
+  bool drained_ = false;  // the tokenizer has no more tokens
   // Bit i set: a list absorbs the word at window position i.
   std::uint32_t absorbed_ = 0;
   const Store* seqDB_;

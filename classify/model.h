@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "classify/counter.h"
+#include "word/prefetch.h"
 #include "word/serial.h"
 #include "word/string_table.h"
 
@@ -74,9 +75,9 @@ class PhraseIndex {
   // Ask the processor to fetch where a token's terms lie, and (once that
   // has arrived) its terms: a caller that knows the tokens it reads next
   // overlaps their cache misses.
-  void PrefetchBounds(std::uint32_t token) const { __builtin_prefetch(&begin_[token]); }
+  void PrefetchBounds(std::uint32_t token) const { word::Prefetch(&begin_[token]); }
   void PrefetchTerms(std::uint32_t token) const {
-    __builtin_prefetch(terms_.data() + begin_[token]);
+    word::Prefetch(terms_.data() + begin_[token]);
   }
 
   // The stamp of the content (word/serial.h): new for every Build, kept by

@@ -60,7 +60,7 @@ void Vocabulary::Return(std::unique_ptr<Vocabulary> vocabulary) {
 }
 
 void Vocabulary::Resize(std::size_t slots) {
-  slots_.assign(slots, 0);
+  slots_.assign(slots, Slot{0, 0});
   mask_ = slots - 1;
   tag_mask_ = ~static_cast<std::uint32_t>(mask_);
   for (std::uint32_t id = 0; id < entries_.size(); ++id) {
@@ -70,8 +70,9 @@ void Vocabulary::Resize(std::size_t slots) {
 
 void Vocabulary::Place(std::uint32_t id, std::uint64_t hash) {
   std::size_t i = hash & mask_;
-  while (slots_[i] != 0) i = (i + 1) & mask_;
-  slots_[i] = (id + 1) | (static_cast<std::uint32_t>(hash >> 32) & tag_mask_);
+  while (slots_[i].key != 0) i = (i + 1) & mask_;
+  slots_[i] = {(id + 1) | (static_cast<std::uint32_t>(hash >> 32) & tag_mask_),
+               entries_[id].token_at};
 }
 
 std::uint32_t Vocabulary::Add(std::string_view token, std::uint64_t hash, std::string_view word,
@@ -140,7 +141,7 @@ void Vocabulary::Clear() {
   if (arena_.capacity() > 2 * kMaxBytes) arena_.shrink_to_fit();
   longs_.clear();
   long_bytes_ = 0;
-  std::fill(slots_.begin(), slots_.end(), 0);
+  std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
 }
 
 }  // namespace lexora::classify

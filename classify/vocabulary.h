@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "word/prefetch.h"
 #include "word/string_table.h"
 
 namespace lexora::classify {
@@ -28,9 +29,10 @@ namespace lexora::classify {
 //
 // Layout: entries of 24 bytes in one array (id = entry number), token and
 // word bytes in one arena (a word equal to its token is not stored twice),
-// and an open-addressing table of 32-bit slots (linear probing, power-of-two
-// size, at most half full): id + 1 in the low bits, the same bits of the
-// token's hash above them, as in word::StringTable. A token longer than
+// and an open-addressing table of slots (linear probing, power-of-two size,
+// at most half full), each with a key (id + 1 in the low bits, the same bits
+// of the token's hash above them, as in word::StringTable) and the place of
+// the token's bytes, so that both misses of a lookup can start at once. A token longer than
 // kMaxTokenBytes (no word is) gets an entry whose token and word are kept
 // apart, and no slot: it is never found again, so it is stemmed afresh each
 // time, and the arena's 32-bit offsets stay far from overflowing whatever the
@@ -94,11 +96,30 @@ class Vocabulary {
   std::uint32_t Find(std::string_view token, std::uint64_t hash) const {
     const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const std::uint32_t slot = slots_[i];
-      if (slot == 0) return kNone;
-      if ((slot & tag_mask_) != tag) continue;
-      const std::uint32_t id = (slot & ~tag_mask_) - 1;
+      const Slot slot = slots_[i];
+      if (slot.key == 0) return kNone;
+      if ((slot.key & tag_mask_) != tag) continue;
+      const std::uint32_t id = (slot.key & ~tag_mask_) - 1;
       if (word::internal::Same(Token(id), token)) return id;
+    }
+  }
+
+  // A lookup of a token costs up to three cache misses, one after the
+  // other: its slot, then its entry and bytes. A caller that knows the
+  // tokens it looks up next overlaps them: Prefetch(hash) asks for the slot,
+  // and PrefetchEntry(hash), once the slot has arrived, for the entry and
+  // bytes of the first token there with the same hash bits. Both are hints:
+  // they change nothing and may be called any time.
+  void Prefetch(std::uint64_t hash) const { word::Prefetch(&slots_[hash & mask_]); }
+  void PrefetchEntry(std::uint64_t hash) const {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot slot = slots_[i];
+      if (slot.key == 0) return;
+      if ((slot.key & tag_mask_) != tag) continue;
+      word::Prefetch(&entries_[(slot.key & ~tag_mask_) - 1]);
+      word::Prefetch(arena_.data() + slot.token_at);
+      return;
     }
   }
 
@@ -114,6 +135,12 @@ class Vocabulary {
       if (pair_keys_[i] == key) return pair_flags_[i];
       if (pair_keys_[i] == 0) return kPairUnknown;
     }
+  }
+  // Asks for the place FindPair(first, second) reads first (a hint).
+  void PrefetchPair(std::uint32_t first, std::uint32_t second) const {
+    const std::size_t i = PairSlot(PairKey(first, second));
+    word::Prefetch(&pair_keys_[i]);
+    word::Prefetch(&pair_flags_[i]);
   }
   // Keeps the flags of a pair FindPair does not know. When kMaxPairs are
   // kept, the pairs are forgotten first (the entries stay).
@@ -146,6 +173,10 @@ class Vocabulary {
   struct Long {
     std::string token, word;
   };
+  struct Slot {
+    std::uint32_t key;       // 0: empty
+    std::uint32_t token_at;  // Entry::token_at of the entry
+  };
 
   void Resize(std::size_t slots);
   void Place(std::uint32_t id, std::uint64_t hash);
@@ -163,7 +194,7 @@ class Vocabulary {
   std::string arena_;
   std::vector<Long> longs_;
   std::size_t long_bytes_ = 0;
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::uint32_t tag_mask_ = 0;  // the hash bits of a slot; the rest is id + 1
   // The pairs: an open-addressing table (linear probing, power-of-two size,

@@ -198,7 +198,7 @@ ListIndex ListIndex::Builder::Finish() && {
 ListIndex::Values ListIndex::Find(std::string_view key) const {
   if (key.size() > strings_.max_length_) return {};
   const std::uint32_t id = strings_.Find(key, StringTable::Hash(key), [this](std::uint32_t c) {
-    __builtin_prefetch(&list_begin_[c]);
+    Prefetch(&list_begin_[c]);
   });
   if (id == StringTable::kNone) return {};
   const std::uint32_t b = list_begin_[id];

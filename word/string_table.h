@@ -38,6 +38,8 @@
 #include <string_view>
 #include <vector>
 
+#include "word/prefetch.h"
+
 namespace lexora::word {
 
 namespace internal {
@@ -131,7 +133,7 @@ class StringTable {
   // Asks the processor to fetch the slot where a string of this hash is
   // looked up first; a caller that knows its next few strings in advance
   // overlaps their cache misses.
-  void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  void Prefetch(std::uint64_t hash) const { word::Prefetch(&slots_[hash & mask_]); }
 
   // The hash the table uses: 64 bits, well mixed in the low and the high
   // half, a few multiplications for a word of any usual length.
