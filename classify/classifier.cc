@@ -44,6 +44,11 @@ ClassifyResult Classifier::Run(Input input) const {
   NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, index.serial());
   if (made.fetcher == nullptr) return {{}, std::move(made.error)};
   Fetcher& fetcher = *made.fetcher;
+  fetcher.Foresee(
+      [](const void* context, std::string_view word) {
+        static_cast<const PhraseIndex*>(context)->Prefetch(word);
+      },
+      &index);
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
   std::vector<std::uint32_t> phrases;
   while (const std::optional<std::string_view> token = fetcher.Token()) {
@@ -62,6 +67,7 @@ ClassifyResult Classifier::Run(Input input) const {
     if (word & bit) continue;
     word |= bit;
     phrases.push_back(id);
+    index.PrefetchBounds(id);  // read by the scoring below
   }
   fetcher.Close();
   return {ScorePhrases(*model_, phrases), ""};

@@ -67,6 +67,12 @@ class PhraseIndex {
     if (!filter_.MayContain(token)) return kNone;
     return tokens_.Find(token);
   }
+  // Asks for the memory Find(token) reads first (a hint): a caller that
+  // knows a token some time before it looks it up overlaps the misses.
+  void Prefetch(std::string_view token) const {
+    filter_.Prefetch(token);
+    tokens_.Prefetch(word::StringTable::Hash(token));
+  }
   std::span<const Term> Terms(std::uint32_t token) const {
     return std::span<const Term>(terms_).subspan(begin_[token], begin_[token + 1] - begin_[token]);
   }

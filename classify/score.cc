@@ -26,7 +26,7 @@ Weights ScorePhrases(const Model& model, std::span<const std::uint32_t> phrases)
   std::vector<double> scores(index.categories(), 0.0);
   std::vector<std::uint32_t> scored;  // categories in the order first scored
   scored.reserve(index.categories());
-  std::vector<bool> seen(index.categories(), false);
+  std::vector<unsigned char> seen(index.categories(), 0);
   // The terms of a large model lie far apart: each phrase's are fetched a
   // few phrases ahead.
   constexpr std::size_t kBoundsAhead = 16, kTermsAhead = 8;
@@ -36,7 +36,7 @@ Weights ScorePhrases(const Model& model, std::span<const std::uint32_t> phrases)
     if (i + kTermsAhead < n) index.PrefetchTerms(phrases[i + kTermsAhead]);
     for (const PhraseIndex::Term& term : index.Terms(phrases[i])) {
       if (!seen[term.category]) {
-        seen[term.category] = true;
+        seen[term.category] = 1;
         scored.push_back(term.category);
       }
       scores[term.category] = scores[term.category] + term.value;

@@ -227,6 +227,8 @@ class KeyFilter {
     const std::uint64_t bits = Bits(h);
     return (words_[(h >> 40) & mask_] & bits) == bits;
   }
+  // Asks for the memory MayContain(s) reads (a hint).
+  void Prefetch(std::string_view s) const { word::Prefetch(&words_[(Hash(s) >> 40) & mask_]); }
 
   std::size_t MemoryBytes() const { return words_.capacity() * sizeof(std::uint64_t); }
 
