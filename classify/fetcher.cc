@@ -1,9 +1,9 @@
 #include "classify/fetcher.h"
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace lexora::classify {
 
@@ -124,7 +124,10 @@ void Fetcher::ReadAhead() {
 // way (ReadAhead). A new one is stemmed and its word put to the lists' hints
 // once; the fetcher's rules read nothing else of a single word.
 std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
-  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone) return id;
+  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone) {
+    vocabulary_->Met(id);
+    return id;
+  }
   if (vocabulary_->Full()) Renew();
   lr_.ProcessInto(raw, &stems_);
   const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
@@ -137,26 +140,10 @@ std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
 }
 
 void Fetcher::Renew() {
-  struct Kept {
-    std::string token, word;
-    Vocabulary::Entry entry;
-  };
-  std::vector<Kept> kept;
-  for (int i = 0; i < len_; ++i) {
-    const std::uint32_t id = At(i);
-    kept.push_back({std::string(vocabulary_->Token(id)), std::string(vocabulary_->Word(id)),
-                    vocabulary_->At(id)});
-  }
-  vocabulary_->Clear();
-  for (int i = 0; i < len_; ++i) {
-    const Kept& k = kept[i];
-    const std::uint64_t hash = word::StringTable::Hash(k.token);
-    std::uint32_t id = vocabulary_->Find(k.token, hash);
-    if (id == Vocabulary::kNone) {
-      id = vocabulary_->Add(k.token, hash, k.word, k.entry.flags, k.entry.memo);
-    }
-    At(i) = id;
-  }
+  std::array<std::uint32_t, kWindow> ids;
+  for (int i = 0; i < len_; ++i) ids[i] = At(i);
+  vocabulary_->Renew(std::span<std::uint32_t>(ids.data(), len_));
+  for (int i = 0; i < len_; ++i) At(i) = ids[i];
 }
 
 // The lists' answers about a pair of words are kept too: the words that

@@ -120,7 +120,7 @@ class Fetcher {
   // The vocabulary id of a token of the tokenizer (hash: its
   // word::StringTable::Hash), added when new.
   std::uint32_t Lookup(std::string_view raw, std::uint64_t hash);
-  // Empties the full vocabulary but for the words in the window.
+  // Makes room in the full vocabulary, keeping the words in the window.
   void Renew();
   std::string_view seachSeq();
   // The lists' answers about the join of two words (Vocabulary pair flags).

@@ -134,14 +134,51 @@ void Vocabulary::ClearPairs() {
   pairs_ = 0;
 }
 
-void Vocabulary::Clear() {
-  ClearPairs();
-  entries_.clear();
-  arena_.clear();
-  if (arena_.capacity() > 2 * kMaxBytes) arena_.shrink_to_fit();
-  longs_.clear();
-  long_bytes_ = 0;
-  std::fill(slots_.begin(), slots_.end(), Slot{0, 0});
+void Vocabulary::Renew(std::span<std::uint32_t> ids) {
+  const std::size_t n = entries_.size();
+  std::vector<bool> keep(n, false);
+  std::size_t words = 0, bytes = 0;
+  // The text an entry keeps (a word equal to its token is kept once).
+  const auto size = [this](std::uint32_t id) {
+    const Entry& e = entries_[id];
+    if (e.flags & kLong) return Token(id).size() + Word(id).size();
+    return std::size_t{e.token_size} + (e.word_at == e.token_at ? 0 : e.word_size);
+  };
+  for (const std::uint32_t id : ids) {
+    if (!keep[id]) {
+      keep[id] = true;
+      ++words;
+      bytes += size(id);
+    }
+  }
+  // The most met first; among equals, the earlier added.
+  std::vector<std::uint32_t> met;
+  for (std::uint32_t id = 0; id < n; ++id) {
+    if (entries_[id].met > 0 && !keep[id] && !(entries_[id].flags & kLong)) met.push_back(id);
+  }
+  std::stable_sort(met.begin(), met.end(), [this](std::uint32_t a, std::uint32_t b) {
+    return entries_[a].met > entries_[b].met;
+  });
+  for (const std::uint32_t id : met) {
+    if (words + 1 > kMaxWords / 2 || bytes + size(id) > kMaxBytes / 2) break;
+    keep[id] = true;
+    ++words;
+    bytes += size(id);
+  }
+
+  std::vector<std::uint32_t> renumbered(n, kNone);
+  Vocabulary kept(context_);
+  kept.Resize(slots_.size());
+  for (std::uint32_t id = 0; id < n; ++id) {
+    if (!keep[id]) continue;
+    const Entry& e = entries_[id];
+    const std::string_view token = Token(id);
+    renumbered[id] = kept.Add(token, word::StringTable::Hash(token), Word(id),
+                              static_cast<std::uint8_t>(e.flags & ~kLong), e.memo);
+    kept.entries_[renumbered[id]].met = e.met / 2;
+  }
+  for (std::uint32_t& id : ids) id = renumbered[id];
+  *this = std::move(kept);
 }
 
 }  // namespace lexora::classify

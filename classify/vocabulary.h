@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,12 +33,16 @@ namespace lexora::classify {
 // and an open-addressing table of slots (linear probing, power-of-two size,
 // at most half full), each with a key (id + 1 in the low bits, the same bits
 // of the token's hash above them, as in word::StringTable) and the place of
-// the token's bytes, so that both misses of a lookup can start at once. A token longer than
-// kMaxTokenBytes (no word is) gets an entry whose token and word are kept
-// apart, and no slot: it is never found again, so it is stemmed afresh each
-// time, and the arena's 32-bit offsets stay far from overflowing whatever the
-// input. At most kMaxWords entries and about kMaxBytes of text: a user asks
-// Full() before Add and empties it with Clear.
+// the token's bytes, so that both misses of a lookup can start at once.
+// A token longer than kMaxTokenBytes (no word is) gets an entry whose token
+// and word are kept apart, and no slot: it is never found again, so it is
+// stemmed afresh each time, and the arena's 32-bit offsets stay far from
+// overflowing whatever the input.
+//
+// Bounds: at most kMaxWords entries and about kMaxBytes of text. A user asks
+// Full() before Add, and makes room with Renew, which keeps the entries met
+// most often (the user counts each use with Met) within half of each bound,
+// so that the next Renew comes after as many new words again.
 //
 // Thread safety: a vocabulary is used by one thread at a time; the pool is
 // per thread, so no lock is taken.
@@ -78,6 +83,7 @@ class Vocabulary {
     std::uint32_t word_at, word_size;
     std::uint32_t memo;
     std::uint8_t flags;
+    std::uint8_t met = 0;  // times found since added or last kept (saturates)
   };
 
   explicit Vocabulary(const Context& context);
@@ -146,12 +152,23 @@ class Vocabulary {
   // kept, the pairs are forgotten first (the entries stay).
   void AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags);
 
+  // Counts a use of the entry that Find returned (see Renew).
+  void Met(std::uint32_t id) {
+    std::uint8_t& met = entries_[id].met;
+    if (met != 0xFF) ++met;
+  }
+
   // No room for another entry within the bounds.
   bool Full() const {
     return entries_.size() >= kMaxWords || arena_.size() + long_bytes_ >= kMaxBytes;
   }
-  // Drops every entry; keeps the storage (within the bounds) for reuse.
-  void Clear();
+  // Makes room when full. Keeps the entries that `ids` names, and of the
+  // others those met most often since they were added or last kept (met at
+  // least once), within half of each bound; drops the rest and every pair.
+  // The kept entries get new ids: those in `ids` are rewritten in place. The
+  // frequent words of a language so stay known while rare ones come and go.
+  // Each kept entry's count is halved, so that old fame fades.
+  void Renew(std::span<std::uint32_t> ids);
 
   std::size_t size() const { return entries_.size(); }
   Entry& At(std::uint32_t id) { return entries_[id]; }

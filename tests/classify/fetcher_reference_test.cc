@@ -163,8 +163,9 @@ TEST(FetcherReference, CatchesAWrongSkip) {
 
 // With stamped lists the fetcher keeps its vocabulary from one text to the
 // next: the random texts again, one after the other on one thread, then one
-// text with more distinct words than a vocabulary holds (it is emptied
-// mid-text, but for the words in the window) and words too long to be kept.
+// text with more distinct words than a vocabulary holds (it makes room
+// mid-text, keeping the words in the window and the frequent ones) and words
+// too long to be kept.
 TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
   std::vector<std::string_view> stopText{kStopText};
   const word::WordSet stopSet = word::stop::ReadData(stopText);

@@ -14,6 +14,7 @@
 
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
+#include "classify/vocabulary.h"
 #include "tests/classify/fakes.h"
 #include "word/word_set.h"
 
@@ -118,6 +119,71 @@ TEST(Vocabulary, MemoIsKeptPerContextAcrossDocuments) {
   EXPECT_EQ(first(7), "5") << "the next document, same context";
   EXPECT_EQ(first(8), std::to_string(Fetcher::kMemoUnset)) << "another memo context";
   EXPECT_EQ(first(0), "none") << "no memo context";
+}
+
+// Making room keeps the window's words and the most used ones, with their
+// words, hints and memos, within half of each bound, and forgets the rest.
+TEST(Vocabulary, RenewKeepsTheWindowAndTheMostMetWithinHalfTheBounds) {
+  const Vocabulary::Context context{.fixed = 1, .suffix = 2, .seq = 3, .stop = 4};
+  const auto token = [](std::size_t i) { return "w" + std::to_string(i); };
+  const auto add = [](Vocabulary& v, const std::string& t, const std::string& word,
+                      std::uint8_t flags, std::uint32_t memo) {
+    return v.Add(t, word::StringTable::Hash(t), word, flags, memo);
+  };
+  const auto find = [](const Vocabulary& v, const std::string& t) {
+    return v.Find(t, word::StringTable::Hash(t));
+  };
+
+  Vocabulary v(context);
+  for (std::size_t i = 0; !v.Full(); ++i) {
+    add(v, token(i), "s" + std::to_string(i), static_cast<std::uint8_t>(i % 8),
+        static_cast<std::uint32_t>(i));
+  }
+  ASSERT_EQ(v.size(), Vocabulary::kMaxWords);
+  for (std::uint32_t id = 0; id < 100; ++id) {
+    for (int k = 0; k < 3; ++k) v.Met(id);
+  }
+  for (std::uint32_t id = 100; id < 20000; ++id) v.Met(id);
+  v.AddPair(0, 1, Vocabulary::kPairSeq);
+  std::uint32_t window[] = {32000, 32767, 5};
+  v.Renew(window);
+
+  // The window (32000, 32767 never met; 5 also among the most met), then the
+  // 99 other entries met three times, then the earliest met once, up to half.
+  ASSERT_EQ(v.size(), Vocabulary::kMaxWords / 2);
+  const std::size_t lastKept = 100 + (Vocabulary::kMaxWords / 2 - 3 - 99) - 1;
+  for (const std::size_t i : {std::size_t{0}, std::size_t{5}, std::size_t{99}, std::size_t{100},
+                              lastKept, std::size_t{32000}, std::size_t{32767}}) {
+    const std::uint32_t id = find(v, token(i));
+    ASSERT_NE(id, Vocabulary::kNone) << i;
+    EXPECT_EQ(v.Word(id), "s" + std::to_string(i));
+    EXPECT_EQ(v.At(id).flags, i % 8) << i;
+    EXPECT_EQ(v.At(id).memo, i) << i;
+  }
+  for (const std::size_t i : {lastKept + 1, std::size_t{19999}, std::size_t{30000}}) {
+    EXPECT_EQ(find(v, token(i)), Vocabulary::kNone) << i;
+  }
+  EXPECT_EQ(v.Token(window[0]), "w32000");
+  EXPECT_EQ(v.Token(window[1]), "w32767");
+  EXPECT_EQ(v.Token(window[2]), "w5");
+  EXPECT_EQ(v.At(find(v, "w0")).met, 1) << "counts are halved";
+  EXPECT_EQ(v.FindPair(find(v, "w0"), find(v, "w1")), Vocabulary::kPairUnknown);
+  EXPECT_FALSE(v.Full());
+
+  // The text bound: long tokens, all met, fill half the bytes.
+  Vocabulary big(context);
+  const std::string pad(200, 'x');
+  std::size_t added = 0;
+  for (; !big.Full(); ++added) big.Met(add(big, pad + token(added), pad + token(added), 0, 0));
+  big.Renew({});
+  std::size_t kept = 0;
+  for (std::uint32_t id = 0; id < big.size(); ++id) {
+    EXPECT_EQ(big.Token(id), pad + token(id)) << "the earliest are kept, in order";
+    kept += big.Token(id).size();
+  }
+  EXPECT_LE(kept, Vocabulary::kMaxBytes / 2);
+  EXPECT_GT(kept + (pad + token(big.size())).size(), Vocabulary::kMaxBytes / 2);
+  EXPECT_LT(big.size(), added);
 }
 
 // Stamped lists keep vocabularies per thread: many threads at once, each
