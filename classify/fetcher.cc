@@ -1,6 +1,7 @@
 #include "classify/fetcher.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -78,7 +79,7 @@ std::optional<std::string_view> Fetcher::Token() {
     }
     const Pending& next = ahead_[aheadFirst_];
     const std::uint32_t id = Lookup(next.View(), next.hash);
-    aheadFirst_ = (aheadFirst_ + 1) % kAhead;
+    aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
     --aheadLen_;
     const std::uint8_t flags = vocabulary_->At(id).flags;
     if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
@@ -93,10 +94,26 @@ std::optional<std::string_view> Fetcher::Token() {
   return seachSeq();
 }
 
+// Tokens are short: a short one is copied in two overlapping moves of a fixed
+// size, without a call.
 void Fetcher::Pending::Assign(std::string_view token) {
   size = token.size();
-  if (size <= kInline) {
-    std::copy(token.begin(), token.end(), bytes.begin());
+  const char* from = token.data();
+  char* to = bytes.data();
+  const auto ends = [&]<std::size_t n>() {
+    std::memcpy(to, from, n);
+    std::memcpy(to + size - n, from + size - n, n);
+  };
+  if (size >= 16 && size <= 32) {
+    ends.template operator()<16>();
+  } else if (size >= 8 && size < 16) {
+    ends.template operator()<8>();
+  } else if (size > 32 && size <= kInline) {
+    ends.template operator()<32>();
+  } else if (size >= 4 && size < 8) {
+    ends.template operator()<4>();
+  } else if (size < 4) {
+    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
   } else {
     longer.assign(token);
   }
@@ -109,13 +126,13 @@ void Fetcher::ReadAhead() {
       drained_ = true;
       return;
     }
-    Pending& pending = ahead_[(aheadFirst_ + aheadLen_) % kAhead];
+    Pending& pending = ahead_[(aheadFirst_ + aheadLen_) & (kAhead - 1)];
     pending.Assign(*raw);
     pending.hash = word::StringTable::Hash(*raw);
     vocabulary_->Prefetch(pending.hash);
     ++aheadLen_;
     if (aheadLen_ > kEntryAhead) {
-      vocabulary_->PrefetchEntry(ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) % kAhead].hash);
+      vocabulary_->PrefetchEntry(ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)].hash);
     }
   }
 }

@@ -158,6 +158,7 @@ class Fetcher {
   };
   static constexpr int kAhead = 16;
   static constexpr int kEntryAhead = 8;
+  static_assert((kAhead & (kAhead - 1)) == 0);
   std::array<Pending, kAhead> ahead_;
   int aheadFirst_ = 0;
   int aheadLen_ = 0;

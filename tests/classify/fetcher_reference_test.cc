@@ -187,6 +187,14 @@ TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
     if (i % 1001 == 0) many += "x@y ";
   }
   EXPECT_EQ(Diff(many, seq, stop, stemmer.Processor()), "");
+  // Words of every length from 1 byte to past the fetcher's inline copy,
+  // no two bytes alike at a short distance.
+  std::string lengths;
+  for (int n = 1; n <= 70; ++n) {
+    for (int i = 0; i < n; ++i) lengths += static_cast<char>('a' + (i * 7 + n) % 26);
+    lengths += n % 3 ? " " : " a b ";
+  }
+  EXPECT_EQ(Diff(lengths + lengths, seq, stop, stemmer.Processor()), "");
   const std::string longWord(3000, 'a');
   const std::string longText = "a " + longWord + " b c " + longWord + " " + longWord + "\n";
   EXPECT_EQ(Diff(longText + longText, seq, stop, stemmer.Processor()), "");
