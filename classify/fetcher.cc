@@ -132,7 +132,8 @@ void Fetcher::ReadAhead() {
     vocabulary_->Prefetch(pending.hash);
     ++aheadLen_;
     if (aheadLen_ > kEntryAhead) {
-      vocabulary_->PrefetchEntry(ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)].hash);
+      vocabulary_->PrefetchEntry(
+          ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)].hash);
     }
   }
 }
