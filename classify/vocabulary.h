@@ -100,14 +100,8 @@ class Vocabulary {
 
   // The id of token (hash: word::StringTable::Hash of it), or kNone.
   std::uint32_t Find(std::string_view token, std::uint64_t hash) const {
-    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot slot = slots_[i];
-      if (slot.key == 0) return kNone;
-      if ((slot.key & tag_mask_) != tag) continue;
-      const std::uint32_t id = (slot.key & ~tag_mask_) - 1;
-      if (word::internal::Same(Token(id), token)) return id;
-    }
+    return Probe(hash,
+                 [&](std::uint32_t id, Slot) { return word::internal::Same(Token(id), token); });
   }
 
   // A lookup of a token costs up to three cache misses, one after the
@@ -118,15 +112,11 @@ class Vocabulary {
   // they change nothing and may be called any time.
   void Prefetch(std::uint64_t hash) const { word::Prefetch(&slots_[hash & mask_]); }
   void PrefetchEntry(std::uint64_t hash) const {
-    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
-    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
-      const Slot slot = slots_[i];
-      if (slot.key == 0) return;
-      if ((slot.key & tag_mask_) != tag) continue;
-      word::Prefetch(&entries_[(slot.key & ~tag_mask_) - 1]);
+    Probe(hash, [&](std::uint32_t id, Slot slot) {
+      word::Prefetch(&entries_[id]);
       word::Prefetch(arena_.data() + slot.token_at);
-      return;
-    }
+      return true;
+    });
   }
 
   // Adds a token that Find does not know, with its word, flags and memo;
@@ -195,6 +185,20 @@ class Vocabulary {
     std::uint32_t token_at;  // Entry::token_at of the entry
   };
 
+  // Walks the slots from hash's own and calls match(id, slot) for each entry
+  // whose slot holds the same hash bits, until it returns true; gives that
+  // id, or kNone at the first empty slot.
+  template <typename Match>
+  std::uint32_t Probe(std::uint64_t hash, Match match) const {
+    const std::uint32_t tag = static_cast<std::uint32_t>(hash >> 32) & tag_mask_;
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot slot = slots_[i];
+      if (slot.key == 0) return kNone;
+      if ((slot.key & tag_mask_) != tag) continue;
+      const std::uint32_t id = (slot.key & ~tag_mask_) - 1;
+      if (match(id, slot)) return id;
+    }
+  }
   void Resize(std::size_t slots);
   void Place(std::uint32_t id, std::uint64_t hash);
   // Never 0, the key of an empty pair slot.
