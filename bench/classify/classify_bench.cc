@@ -40,7 +40,8 @@
 // only (x_per_document); hits is the share of the classifier's tokens its
 // vocabulary already knew, over the whole run. The corpus wraps around after
 // 952 articles; its 38 thousand distinct words are more than one vocabulary
-// holds, so it makes room (keeping its most used words) about twice a round.
+// holds, so it makes room (keeping its most used words) more than once a
+// round.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
