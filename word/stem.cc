@@ -77,6 +77,9 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
 // visits the bound itself.
 std::size_t FirstTail(std::string_view word, std::size_t longest) {
   if (word.size() <= longest) return 0;
+  // No tail is that short (an empty suffix store): none to visit. The walk
+  // below would read the byte past the word.
+  if (longest == 0) return word.size();
   const std::size_t bound = word.size() - longest;
   const auto continuation = [&](std::size_t i) {
     return (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80;

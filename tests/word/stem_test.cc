@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,21 @@ TEST(ProcessTest, HostileWordsStayBounded) {
   EXPECT_EQ(p.ProcessToString(dashes), dashes);
   const std::string long_word(1 << 20, 'x');
   EXPECT_EQ(p.ProcessToString(long_word + "а"), long_word);
+}
+
+// With an empty suffix store every word is its own stem, and stemming reads
+// nothing past the word: a word filling its allocation exactly (for
+// AddressSanitizer to see a read beyond it) of every length up to 40 bytes.
+TEST(ProcessTest, EmptySuffixStoreReadsOnlyTheWord) {
+  const Store fixed = Store::Build("");
+  const Store suffix = Store::Build("");
+  const Processor p(fixed, suffix);
+  for (std::size_t n = 1; n <= 40; ++n) {
+    const std::unique_ptr<char[]> bytes(new char[n]);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+    const std::string_view word(bytes.get(), n);
+    EXPECT_EQ(p.ProcessToString(word), word) << n;
+  }
 }
 
 // A hyphenated word longer than kMaxHyphenWordBytes is not split: it goes
