@@ -41,14 +41,11 @@ WordMapResult Classifier::Collect(Input input) const {
 template <typename Input>
 ClassifyResult Classifier::Run(Input input) const {
   const PhraseIndex& index = model_->scoring;
+  const auto foresee = [&index](std::string_view word) { index.Prefetch(word); };
   NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, index.serial());
   if (made.fetcher == nullptr) return {{}, std::move(made.error)};
   Fetcher& fetcher = *made.fetcher;
-  fetcher.Foresee(
-      [](const void* context, std::string_view word) {
-        static_cast<const PhraseIndex*>(context)->Prefetch(word);
-      },
-      &index);
+  fetcher.Foresee(foresee);
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
   std::vector<std::uint32_t> phrases;
   while (const std::optional<std::string_view> token = fetcher.Token()) {

@@ -153,7 +153,7 @@ std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
   if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) flags |= Vocabulary::kAbsorbed;
   if (seqDB_->Extends(word)) flags |= Vocabulary::kSeqExtends;
   if (stopDB_->Extends(word)) flags |= Vocabulary::kStopExtends;
-  if (foresee_ != nullptr) foresee_(foreseeContext_, word);
+  if (foresee_) (*foresee_)(word);
   return vocabulary_->Add(raw, hash, word, flags);
 }
 

@@ -12,6 +12,7 @@
 #include "classify/vocabulary.h"
 #include "text/reader.h"
 #include "text/tokenizer.h"
+#include "word/function_ref.h"
 #include "word/stem.h"
 
 namespace lexora::classify {
@@ -96,15 +97,12 @@ class Fetcher {
   // alone, and must not be kMemoUnset. Valid until the next Token call.
   std::uint32_t* Memo() { return memo_; }
 
-  // From now on, calls foresee(context, word) with the word of every token
-  // new to the vocabulary, when it is added: some tokens before that word is
-  // handed out, so that a memo's writer can start fetching what it will look
-  // the word up in. A hint: what foresee does must change no answer.
-  using ForeseeFn = void (*)(const void* context, std::string_view word);
-  void Foresee(ForeseeFn foresee, const void* context) {
-    foresee_ = foresee;
-    foreseeContext_ = context;
-  }
+  // From now on, calls foresee(word) with the word of every token new to
+  // the vocabulary, when it is added: some tokens before that word is handed
+  // out, so that a memo's writer can start fetching what it will look the
+  // word up in. A hint: what foresee does must change no answer. The
+  // callable must outlive the fetcher.
+  void Foresee(word::FunctionRef<void(std::string_view)> foresee) { foresee_ = foresee; }
 
   // Closes the tokenizer. Never fails; idempotent. The destructor calls it.
   void Close();
@@ -171,8 +169,7 @@ class Fetcher {
   word::stem::Processor lr_;
   std::unique_ptr<Vocabulary> vocabulary_;
   bool memos_;                     // a memo context was given
-  ForeseeFn foresee_ = nullptr;
-  const void* foreseeContext_ = nullptr;
+  std::optional<word::FunctionRef<void(std::string_view)>> foresee_;
   std::uint32_t* memo_ = nullptr;  // Memo() of the token last handed out
   std::string join_;               // scratch of seachSeq; holds the token handed out
   std::string stems_;              // scratch of Lookup: the stems of the token read
