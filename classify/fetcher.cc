@@ -69,31 +69,6 @@ Fetcher::~Fetcher() {
 
 void Fetcher::Close() { tokenizer_->Close(); }
 
-std::optional<std::string_view> Fetcher::Token() {
-  memo_ = nullptr;
-  while (len_ < kWindow) {
-    ReadAhead();
-    if (aheadLen_ == 0) {
-      if (len_ == 0) return std::nullopt;
-      break;
-    }
-    const Pending& next = ahead_[aheadFirst_];
-    const std::uint32_t id = Lookup(next.View(), next.hash);
-    aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
-    --aheadLen_;
-    const std::uint8_t flags = vocabulary_->At(id).flags;
-    if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
-    // A word that may begin an entry is asked about with the next one
-    // (Pair) once it comes first in the window.
-    if (len_ > 0 && (vocabulary_->At(At(len_ - 1)).flags &
-                     (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))) {
-      vocabulary_->PrefetchPair(At(len_ - 1), id);
-    }
-    At(len_++) = id;
-  }
-  return seachSeq();
-}
-
 // Tokens are short: a short one is copied in two overlapping moves of a fixed
 // size, without a call.
 void Fetcher::Pending::Assign(std::string_view token) {
@@ -141,11 +116,16 @@ void Fetcher::ReadAhead() {
 // A token met before costs one probe, its slot and entry already on their
 // way (ReadAhead). A new one is stemmed and its word put to the lists' hints
 // once; the fetcher's rules read nothing else of a single word.
-std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
-  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone) {
+inline std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
+  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone)
+      [[likely]] {
     vocabulary_->Met(id);
     return id;
   }
+  return AddNew(raw, hash);
+}
+
+[[gnu::noinline]] std::uint32_t Fetcher::AddNew(std::string_view raw, std::uint64_t hash) {
   if (vocabulary_->Full()) Renew();
   lr_.ProcessInto(raw, &stems_);
   const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
@@ -194,6 +174,20 @@ void Fetcher::Shift(int n) {
   absorbed_ >>= n;
 }
 
+// The usual window, whose first word begins no join, hands that word out
+// without a call (see SearchJoins for the rest).
+inline std::string_view Fetcher::seachSeq() {
+  if (len_ >= 2 &&
+      (absorbed_ != 0 || (FlagsAt(0) & (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))))
+      [[unlikely]] {
+    return SearchJoins();
+  }
+  const std::uint32_t first = At(0);
+  Shift(1);
+  if (memos_) memo_ = &vocabulary_->At(first).memo;
+  return vocabulary_->Word(first);
+}
+
 // Probing every length n = Len() .. 2 in both lists costs up to 18 lookups
 // of long joins per token, and nearly all of them fail. The lists' hints give
 // the same answer with far fewer:
@@ -213,7 +207,7 @@ void Fetcher::Shift(int n) {
 // joins grow word by word in join_, so a shorter join is a prefix of it and
 // nothing is built twice; once join_ has grown nothing is allocated. A single
 // word is handed out from the vocabulary, with its memo.
-std::string_view Fetcher::seachSeq() {
+[[gnu::noinline]] std::string_view Fetcher::SearchJoins() {
   const int len = len_;
   if (len >= 2 && absorbed_ != 0) {
     JoinFirst(len);
@@ -221,7 +215,7 @@ std::string_view Fetcher::seachSeq() {
     return join_;
   }
   const std::uint32_t first = At(0);
-  const std::uint8_t flags = vocabulary_->At(first).flags;
+  const std::uint8_t flags = FlagsAt(0);
   int seqMax = 1;   // longest join the sequence list may accept
   int stopMax = 1;  // the same for the stop list
   if (len >= 2) {
@@ -266,6 +260,31 @@ std::string_view Fetcher::seachSeq() {
   Shift(1);
   if (memos_) memo_ = &vocabulary_->At(first).memo;
   return vocabulary_->Word(first);
+}
+
+std::optional<std::string_view> Fetcher::Token() {
+  memo_ = nullptr;
+  while (len_ < kWindow) {
+    ReadAhead();
+    if (aheadLen_ == 0) {
+      if (len_ == 0) return std::nullopt;
+      break;
+    }
+    const Pending& next = ahead_[aheadFirst_];
+    const std::uint32_t id = Lookup(next.View(), next.hash);
+    aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
+    --aheadLen_;
+    const std::uint8_t flags = vocabulary_->At(id).flags;
+    if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
+    // A word that may begin an entry is asked about with the next one
+    // (Pair) once it comes first in the window.
+    if (len_ > 0 && (FlagsAt(len_ - 1) & (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))) {
+      vocabulary_->PrefetchPair(At(len_ - 1), id);
+    }
+    FlagsAt(len_) = flags;
+    At(len_++) = id;
+  }
+  return seachSeq();
 }
 
 }  // namespace lexora::classify

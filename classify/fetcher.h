@@ -118,9 +118,13 @@ class Fetcher {
   // The vocabulary id of a token of the tokenizer (hash: its
   // word::StringTable::Hash), added when new.
   std::uint32_t Lookup(std::string_view raw, std::uint64_t hash);
+  // The part of Lookup for a token the vocabulary lacks.
+  std::uint32_t AddNew(std::string_view raw, std::uint64_t hash);
   // Makes room in the full vocabulary, keeping the words in the window.
   void Renew();
   std::string_view seachSeq();
+  // The part of seachSeq for a window that may begin with a join.
+  std::string_view SearchJoins();
   // The lists' answers about the join of two words (Vocabulary pair flags).
   std::uint8_t Pair(std::uint32_t first, std::uint32_t second);
   // Joins the words at window positions [0, n) with "_" into join_.
@@ -128,14 +132,17 @@ class Fetcher {
   // Drops the n oldest words of the window.
   void Shift(int n);
 
-  // The vocabulary id of the word at window position i.
+  // The vocabulary id of the word at window position i, and its entry's
+  // flags (kept beside the id, so that the rules read no entry).
   std::uint32_t& At(int i) { return window_[(first_ + i) & (kRing - 1)]; }
+  std::uint8_t& FlagsAt(int i) { return flags_[(first_ + i) & (kRing - 1)]; }
 
   // The window: vocabulary ids of the words read ahead, oldest first, in a
   // ring of kRing >= kWindow slots from first_ on.
   static constexpr int kRing = 16;
   static_assert(kRing >= kWindow && (kRing & (kRing - 1)) == 0);
   std::array<std::uint32_t, kRing> window_{};
+  std::array<std::uint8_t, kRing> flags_{};
   int first_ = 0;
   int len_ = 0;
   // Tokens read from the tokenizer but not yet looked up, oldest first, in a
