@@ -133,6 +133,8 @@ inline std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
   if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) flags |= Vocabulary::kAbsorbed;
   if (seqDB_->Extends(word)) flags |= Vocabulary::kSeqExtends;
   if (stopDB_->Extends(word)) flags |= Vocabulary::kStopExtends;
+  if (seqDB_->Follows(word)) flags |= Vocabulary::kSeqFollows;
+  if (stopDB_->Follows(word)) flags |= Vocabulary::kStopFollows;
   if (foresee_) (*foresee_)(word);
   return vocabulary_->Add(raw, hash, word, flags);
 }
@@ -144,18 +146,25 @@ void Fetcher::Renew() {
   for (int i = 0; i < len_; ++i) At(i) = ids[i];
 }
 
-// The lists' answers about a pair of words are kept too: the words that
-// begin an entry ("в", "по", ...) are among the most frequent, and most of
-// their pairs begin none.
+// The words that begin an entry ("в", "по", ...) are among the most
+// frequent, and most of the words after them follow no entry's first word:
+// such a pair is answered from the two words' flags alone. The lists'
+// answers about the other pairs are kept. Only a list that the first word
+// Extends is asked: its answers are the only ones the rules read, and the
+// first word's flags are the same whenever the pair comes again.
 std::uint8_t Fetcher::Pair(std::uint32_t first, std::uint32_t second) {
+  const std::uint8_t lists = Joinable(FlagsAt(0), FlagsAt(1));
+  if (lists == 0) return 0;
+  const bool seq = (lists & Vocabulary::kSeqFollows) != 0;
+  const bool stop = (lists & Vocabulary::kStopFollows) != 0;
   std::uint8_t pair = vocabulary_->FindPair(first, second);
   if (pair != Vocabulary::kPairUnknown) return pair;
   JoinFirst(2);
   pair = 0;
-  if (seqDB_->Check(join_)) pair |= Vocabulary::kPairSeq;
-  if (stopDB_->Check(join_)) pair |= Vocabulary::kPairStop;
-  if (seqDB_->Extends(join_)) pair |= Vocabulary::kPairSeqExtends;
-  if (stopDB_->Extends(join_)) pair |= Vocabulary::kPairStopExtends;
+  if (seq && seqDB_->Check(join_)) pair |= Vocabulary::kPairSeq;
+  if (stop && stopDB_->Check(join_)) pair |= Vocabulary::kPairStop;
+  if (seq && seqDB_->Extends(join_)) pair |= Vocabulary::kPairSeqExtends;
+  if (stop && stopDB_->Extends(join_)) pair |= Vocabulary::kPairStopExtends;
   vocabulary_->AddPair(first, second, pair);
   return pair;
 }
@@ -278,7 +287,7 @@ std::optional<std::string_view> Fetcher::Token() {
     if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
     // A word that may begin an entry is asked about with the next one
     // (Pair) once it comes first in the window.
-    if (len_ > 0 && (FlagsAt(len_ - 1) & (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))) {
+    if (len_ > 0 && Joinable(FlagsAt(len_ - 1), flags) != 0) {
       vocabulary_->PrefetchPair(At(len_ - 1), id);
     }
     FlagsAt(len_) = flags;

@@ -125,8 +125,18 @@ class Fetcher {
   std::string_view seachSeq();
   // The part of seachSeq for a window that may begin with a join.
   std::string_view SearchJoins();
-  // The lists' answers about the join of two words (Vocabulary pair flags).
+  // The lists' answers about the join of the first two words of the window
+  // (Vocabulary pair flags), as far as the rules read them.
   std::uint8_t Pair(std::uint32_t first, std::uint32_t second);
+  // The lists that may accept or extend the join of two words with these
+  // entry flags, those the first word Extends and the second Follows, as
+  // their Follows flags (kSeqFollows, kStopFollows).
+  static std::uint8_t Joinable(std::uint8_t first, std::uint8_t second) {
+    static_assert(Vocabulary::kSeqFollows == Vocabulary::kSeqExtends << 2 &&
+                  Vocabulary::kStopFollows == Vocabulary::kStopExtends << 2);
+    return static_cast<std::uint8_t>((first << 2) & second &
+                                     (Vocabulary::kSeqFollows | Vocabulary::kStopFollows));
+  }
   // Joins the words at window positions [0, n) with "_" into join_.
   void JoinFirst(int n);
   // Drops the n oldest words of the window.

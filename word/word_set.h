@@ -47,6 +47,13 @@ class Store {
   // longer join prefix "_" ... none of whose words this list Absorbs.
   virtual bool Extends(std::string_view /*prefix*/) const { return true; }
 
+  // For `word` a word after the first of a join (p "_" word, p one word or
+  // more): false only when, for every p, Check rejects p "_" word and
+  // Extends(p "_" word) is false, apart from joins holding a word this list
+  // Absorbs. Most words follow no entry's first word, so a caller that knows
+  // this of a word skips the join of a word and the next one.
+  virtual bool Follows(std::string_view /*word*/) const { return true; }
+
   // A stamp of the list's answers (word/serial.h), for callers that keep
   // answers across documents: two calls giving the same number, not 0, promise
   // the same answers to every question above, whatever object gave them. The
@@ -57,7 +64,9 @@ class Store {
 
 // A set of strings. Besides the entries it keeps every part of an entry that
 // ends just before one of its "_" ("a" and "a_b" for "a_b_c"), so Extends
-// tells in one lookup whether any entry continues a given prefix with "_".
+// tells in one lookup whether any entry continues a given prefix with "_",
+// and every piece between two "_" or after the last ("b" and "c" for
+// "a_b_c"), so Follows tells whether a word may stand after a "_" in one.
 //
 // Most strings a classifier asks about are in neither table; a filter in front
 // of each answers them without a lookup.
@@ -65,8 +74,8 @@ class WordSet {
  public:
   WordSet() = default;
   explicit WordSet(std::size_t expected)
-      : strings_(expected), prefixes_(expected / 4), string_filter_(expected),
-        prefix_filter_(expected / 4) {}
+      : strings_(expected), prefixes_(expected / 4), pieces_(expected / 4),
+        string_filter_(expected), prefix_filter_(expected / 4), piece_filter_(expected / 4) {}
   void Add(std::string_view s);
   bool Contains(std::string_view s) const {
     return string_filter_.MayContain(s) && strings_.Find(s) != StringTable::kNone;
@@ -74,6 +83,13 @@ class WordSet {
   // True when some entry begins with prefix "_".
   bool Extends(std::string_view prefix) const {
     return prefix_filter_.MayContain(prefix) && prefixes_.Find(prefix) != StringTable::kNone;
+  }
+  // False only when no entry holds "_" word as its end or followed by "_",
+  // so that no join p "_" word is an entry or begins one. A word holding "_"
+  // may end up split differently in an entry: it always gives true.
+  bool Follows(std::string_view word) const {
+    return word.find('_') != std::string_view::npos ||
+           (piece_filter_.MayContain(word) && pieces_.Find(word) != StringTable::kNone);
   }
   std::size_t size() const { return strings_.size(); }
   // The stamp of the content (word/serial.h): new with every Add, kept by
@@ -84,8 +100,10 @@ class WordSet {
   Stamp stamp_;
   StringTable strings_;
   StringTable prefixes_;
+  StringTable pieces_;
   KeyFilter string_filter_;
   KeyFilter prefix_filter_;
+  KeyFilter piece_filter_;
 };
 
 namespace stop {
@@ -154,6 +172,9 @@ class ListStorage final : public Store {
   }
   bool Extends(std::string_view prefix) const override {
     return ModuleList(kId).Extends(prefix);
+  }
+  bool Follows(std::string_view word) const override {
+    return Absorbs(word) || ModuleList(kId).Follows(word);
   }
   // Each list has a set of its own, so the set's stamp names the answers.
   std::uint64_t Serial() const override { return ModuleList(kId).serial(); }

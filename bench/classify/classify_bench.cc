@@ -225,6 +225,7 @@ class Unstamped final : public Store {
   bool Check(std::string_view s) const override { return list_->Check(s); }
   bool Absorbs(std::string_view w) const override { return list_->Absorbs(w); }
   bool Extends(std::string_view p) const override { return list_->Extends(p); }
+  bool Follows(std::string_view w) const override { return list_->Follows(w); }
 
  private:
   const Store* list_;

@@ -48,6 +48,9 @@ class StampedList final : public Store {
   }
   bool Absorbs(std::string_view w) const override { return stop_ && word::stop::Absorbs(w); }
   bool Extends(std::string_view p) const override { return set_->Extends(p); }
+  bool Follows(std::string_view w) const override {
+    return Absorbs(w) || set_->Follows(w);
+  }
   std::uint64_t Serial() const override {
     const std::uint64_t serial = set_->serial();
     return stop_ && serial != 0 ? serial ^ (std::uint64_t{1} << 63) : serial;

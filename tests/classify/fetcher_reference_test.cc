@@ -78,6 +78,7 @@ class StopList final : public Store {
   bool Check(std::string_view s) const override { return word::stop::Check(*set_, s); }
   bool Absorbs(std::string_view w) const override { return word::stop::Absorbs(w); }
   bool Extends(std::string_view p) const override { return set_->Extends(p); }
+  bool Follows(std::string_view w) const override { return Absorbs(w) || set_->Follows(w); }
 
  private:
   const word::WordSet* set_;
@@ -87,6 +88,7 @@ class SequenceList final : public Store {
   explicit SequenceList(const word::WordSet& set) : set_(&set) {}
   bool Check(std::string_view s) const override { return set_->Contains(s); }
   bool Extends(std::string_view p) const override { return set_->Extends(p); }
+  bool Follows(std::string_view w) const override { return set_->Follows(w); }
 
  private:
   const word::WordSet* set_;
@@ -143,22 +145,29 @@ TEST(FetcherReference, RandomTexts) {
 // A list whose hint lies makes the fetcher part from the reference: the
 // comparison above would catch a fetcher that skips a join it must try.
 TEST(FetcherReference, CatchesAWrongSkip) {
+  // Denies that "c" begins an entry, or that "b" may follow a word in one.
   class Lying final : public Store {
    public:
-    explicit Lying(const word::WordSet& set) : set_(&set) {}
+    Lying(const word::WordSet& set, std::string_view extends, std::string_view follows)
+        : set_(&set), extends_(extends), follows_(follows) {}
     bool Check(std::string_view s) const override { return set_->Contains(s); }
-    bool Extends(std::string_view p) const override { return p != "c" && set_->Extends(p); }
+    bool Extends(std::string_view p) const override { return p != extends_ && set_->Extends(p); }
+    bool Follows(std::string_view w) const override { return w != follows_ && set_->Follows(w); }
 
    private:
     const word::WordSet* set_;
+    std::string_view extends_, follows_;
   };
   const word::WordSet stopSet = word::stop::ReadData({});
   const word::WordSet seqSet = word::sequence::ReadData(kSequenceText);
   const StopList stop(stopSet);
-  const Lying seq(seqSet);
   const FixtureStemmer stemmer;
-  EXPECT_NE(Diff("c d e a b c d e a b", seq, stop, stemmer.Processor()), "");
-  EXPECT_EQ(Diff("a b c d", seq, stop, stemmer.Processor()), "");
+  const Lying badExtends(seqSet, "c", "");
+  EXPECT_NE(Diff("c d e a b c d e a b", badExtends, stop, stemmer.Processor()), "");
+  EXPECT_EQ(Diff("a b c d", badExtends, stop, stemmer.Processor()), "");
+  const Lying badFollows(seqSet, "", "b");
+  EXPECT_NE(Diff("x a b x", badFollows, stop, stemmer.Processor()), "");
+  EXPECT_EQ(Diff("x c d e x", badFollows, stop, stemmer.Processor()), "");
 }
 
 // With stamped lists the fetcher keeps its vocabulary from one text to the

@@ -102,6 +102,35 @@ TEST(KeyFilterTest, NeverMissesAnAddedString) {
   EXPECT_FALSE(set.Extends("окончание"));
 }
 
+// Follows: true for every piece after a "_" of an entry (its last piece,
+// or one between two "_"), false for a first piece or a word in no entry;
+// a word holding "_" may be split otherwise inside an entry, so it is
+// always true. The stop lists' handles also say true for a word they
+// absorb.
+TEST(WordSetTest, Follows) {
+  const WordSet set = sequence::ReadData("в_течение_года нью_йорк foo_bar_a одно\n");
+  const struct {
+    std::string_view word;
+    bool want;
+  } rows[] = {
+      {"течение", true}, {"года", true},  {"йорк", true},  {"bar", true},    {"a", true},
+      {"в", false},      {"нью", false},  {"foo", false},  {"одно", false},  {"течение_года", true},
+      {"x_y", true},     {"", false},     {"течени", false},
+  };
+  for (const auto& row : rows) EXPECT_EQ(set.Follows(row.word), row.want) << row.word;
+
+  internal::ModuleStop() = StopSet("по_делу");
+  internal::ModuleSequence() = sequence::ReadData("по_делу");
+  const stop::Storage stop;
+  const sequence::Storage seq;
+  EXPECT_TRUE(stop.Follows("делу") && seq.Follows("делу"));
+  EXPECT_FALSE(stop.Follows("по") || seq.Follows("по"));
+  EXPECT_TRUE(stop.Follows("a@b") && stop.Follows("10:30"));
+  EXPECT_FALSE(seq.Follows("a@b"));
+  internal::ModuleStop() = WordSet();
+  internal::ModuleSequence() = WordSet();
+}
+
 // Each Storage handle reads its own module's set: the general and the
 // sentiment lists share nothing.
 TEST(StorageTest, HandlesReadTheirOwnLists) {
