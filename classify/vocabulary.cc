@@ -1,7 +1,9 @@
 #include "classify/vocabulary.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace lexora::classify {
 namespace {
@@ -151,14 +153,23 @@ void Vocabulary::Renew(std::span<std::uint32_t> ids) {
       bytes += size(id);
     }
   }
-  // The most met first; among equals, the earlier added.
-  std::vector<std::uint32_t> met;
+  // The most met first; among equals, the earlier added: a counting sort on
+  // the count, which has 255 values.
+  const auto candidate = [&](std::uint32_t id) {
+    return entries_[id].met > 0 && !keep[id] && !(entries_[id].flags & kLong);
+  };
+  std::array<std::uint32_t, 256> place{};
   for (std::uint32_t id = 0; id < n; ++id) {
-    if (entries_[id].met > 0 && !keep[id] && !(entries_[id].flags & kLong)) met.push_back(id);
+    if (candidate(id)) ++place[entries_[id].met];
   }
-  std::stable_sort(met.begin(), met.end(), [this](std::uint32_t a, std::uint32_t b) {
-    return entries_[a].met > entries_[b].met;
-  });
+  std::uint32_t candidates = 0;
+  for (std::size_t m = place.size() - 1; m > 0; --m) {
+    candidates += std::exchange(place[m], candidates);
+  }
+  std::vector<std::uint32_t> met(candidates);
+  for (std::uint32_t id = 0; id < n; ++id) {
+    if (candidate(id)) met[place[entries_[id].met]++] = id;
+  }
   for (const std::uint32_t id : met) {
     if (words + 1 > kMaxWords / 2 || bytes + size(id) > kMaxBytes / 2) break;
     keep[id] = true;
@@ -169,6 +180,9 @@ void Vocabulary::Renew(std::span<std::uint32_t> ids) {
   std::vector<std::uint32_t> renumbered(n, kNone);
   Vocabulary kept(context_);
   kept.Resize(slots_.size());
+  // It fills up again: room for a full vocabulary at once, as this one had.
+  kept.entries_.reserve(kMaxWords);
+  kept.arena_.reserve(kMaxBytes);
   for (std::uint32_t id = 0; id < n; ++id) {
     if (!keep[id]) continue;
     const Entry& e = entries_[id];
