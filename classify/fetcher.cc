@@ -94,8 +94,8 @@ void Fetcher::Pending::Assign(std::string_view token) {
   }
 }
 
-// Inlined into Token, its one caller: a call per token costs about a
-// twentieth of the fetcher's time.
+// Inlined into Token, its one caller: a call per token cost about a
+// twentieth of the classifier's time.
 [[gnu::always_inline]] inline void Fetcher::ReadAhead() {
   while (!drained_ && aheadLen_ < kAhead) {
     const std::optional<std::string_view> raw = tokenizer_->Token();
@@ -154,11 +154,12 @@ void Fetcher::Renew() {
 // answers about the other pairs are kept. Only a list that the first word
 // Extends is asked: its answers are the only ones the rules read, and the
 // first word's flags are the same whenever the pair comes again.
-std::uint8_t Fetcher::Pair(std::uint32_t first, std::uint32_t second) {
+std::uint8_t Fetcher::Pair() {
   const std::uint8_t lists = Joinable(FlagsAt(0), FlagsAt(1));
   if (lists == 0) return 0;
   const bool seq = (lists & Vocabulary::kSeqFollows) != 0;
   const bool stop = (lists & Vocabulary::kStopFollows) != 0;
+  const std::uint32_t first = At(0), second = At(1);
   std::uint8_t pair = vocabulary_->FindPair(first, second);
   if (pair != Vocabulary::kPairUnknown) return pair;
   JoinFirst(2);
@@ -234,7 +235,7 @@ inline std::string_view Fetcher::seachSeq() {
     if (flags & Vocabulary::kStopExtends) stopMax = 2;
   }
   if (seqMax > 1 || stopMax > 1) {
-    const std::uint8_t pair = Pair(first, At(1));
+    const std::uint8_t pair = Pair();
     if (len > 2) {
       if (seqMax == 2 && (pair & Vocabulary::kPairSeqExtends)) seqMax = 3;
       if (stopMax == 2 && (pair & Vocabulary::kPairStopExtends)) stopMax = 3;

@@ -39,9 +39,9 @@ struct [[nodiscard]] NewFetcherResult {
 // Since the stop list accepts any text holding "@" or ":", a window holding
 // such a word, with at least two words in it, comes out whole as one token.
 //
-// Speed: the lists' hints (Store::Absorbs, Store::Extends) let the fetcher
-// skip joins that cannot match, with the same tokens as probing every
-// length: see seachSeq in fetcher.cc. What it derives from one token of the
+// Speed: the lists' hints (Store::Absorbs, Store::Extends, Store::Follows)
+// let the fetcher skip joins that cannot match, with the same tokens as
+// probing every length: see SearchJoins and Pair in fetcher.cc. What it derives from one token of the
 // tokenizer (its word and the lists' hints about the word) it keeps in a
 // Vocabulary, which outlives the document when the stemmer and the lists are
 // stamped (see classify/vocabulary.h): a token seen before, in this document
@@ -127,7 +127,7 @@ class Fetcher {
   std::string_view SearchJoins();
   // The lists' answers about the join of the first two words of the window
   // (Vocabulary pair flags), as far as the rules read them.
-  std::uint8_t Pair(std::uint32_t first, std::uint32_t second);
+  std::uint8_t Pair();
   // The lists that may accept or extend the join of two words with these
   // entry flags, those the first word Extends and the second Follows, as
   // their Follows flags (kSeqFollows, kStopFollows).

@@ -56,10 +56,10 @@ class Vocabulary {
   static constexpr std::size_t kMaxTokenBytes = 1024;
 
   // Entry flags: the lists' answers about the word.
-  static constexpr std::uint8_t kAbsorbed = 1;     // a list Absorbs it
-  static constexpr std::uint8_t kSeqExtends = 2;   // the sequence list Extends it
-  static constexpr std::uint8_t kStopExtends = 4;  // the stop list Extends it
-  static constexpr std::uint8_t kSeqFollows = 8;   // the sequence list says it Follows
+  static constexpr std::uint8_t kAbsorbed = 1;      // a list Absorbs it
+  static constexpr std::uint8_t kSeqExtends = 2;    // the sequence list Extends it
+  static constexpr std::uint8_t kStopExtends = 4;   // the stop list Extends it
+  static constexpr std::uint8_t kSeqFollows = 8;    // the sequence list says it Follows
   static constexpr std::uint8_t kStopFollows = 16;  // the stop list says it Follows
 
   // Pair flags: the lists' answers about the join "w1_w2" of two words.
