@@ -106,11 +106,12 @@ void Fetcher::Pending::Assign(std::string_view token) {
     Pending& pending = ahead_[(aheadFirst_ + aheadLen_) & (kAhead - 1)];
     pending.Assign(*raw);
     pending.hash = word::StringTable::Hash(*raw);
+    pending.candidate = Vocabulary::kNone;
     vocabulary_->Prefetch(pending.hash);
     ++aheadLen_;
     if (aheadLen_ > kEntryAhead) {
-      vocabulary_->PrefetchEntry(
-          ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)].hash);
+      Pending& earlier = ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)];
+      earlier.candidate = vocabulary_->PrefetchEntry(earlier.hash);
     }
   }
 }
@@ -118,13 +119,15 @@ void Fetcher::Pending::Assign(std::string_view token) {
 // A token met before costs one probe, its slot and entry already on their
 // way (ReadAhead). A new one is stemmed and its word put to the lists' hints
 // once; the fetcher's rules read nothing else of a single word.
-inline std::uint32_t Fetcher::Lookup(std::string_view raw, std::uint64_t hash) {
-  if (const std::uint32_t id = vocabulary_->Find(raw, hash); id != Vocabulary::kNone)
-      [[likely]] {
-    vocabulary_->Met(id);
-    return id;
+inline std::uint32_t Fetcher::Lookup(const Pending& token) {
+  const std::string_view raw = token.View();
+  std::uint32_t id = token.candidate;
+  if (id == Vocabulary::kNone || !vocabulary_->Holds(id, raw)) [[unlikely]] {
+    id = vocabulary_->Find(raw, token.hash);
+    if (id == Vocabulary::kNone) return AddNew(raw, token.hash);
   }
-  return AddNew(raw, hash);
+  vocabulary_->Met(id);
+  return id;
 }
 
 [[gnu::noinline]] std::uint32_t Fetcher::AddNew(std::string_view raw, std::uint64_t hash) {
@@ -146,6 +149,8 @@ void Fetcher::Renew() {
   for (int i = 0; i < len_; ++i) ids[i] = At(i);
   vocabulary_->Renew(std::span<std::uint32_t>(ids.data(), len_));
   for (int i = 0; i < len_; ++i) At(i) = ids[i];
+  // The ids found ahead are gone with the old numbering.
+  for (Pending& pending : ahead_) pending.candidate = Vocabulary::kNone;
 }
 
 // The words that begin an entry ("в", "по", ...) are among the most
@@ -282,8 +287,7 @@ std::optional<std::string_view> Fetcher::Token() {
       if (len_ == 0) return std::nullopt;
       break;
     }
-    const Pending& next = ahead_[aheadFirst_];
-    const std::uint32_t id = Lookup(next.View(), next.hash);
+    const std::uint32_t id = Lookup(ahead_[aheadFirst_]);
     aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
     --aheadLen_;
     const std::uint8_t flags = vocabulary_->At(id).flags;

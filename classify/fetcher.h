@@ -108,6 +108,8 @@ class Fetcher {
   void Close();
 
  private:
+  struct Pending;
+
   Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
           const word::stem::Processor& lr, std::uint64_t memo_context);
   template <typename Input>
@@ -115,9 +117,8 @@ class Fetcher {
                                const word::stem::Processor& lr, std::uint64_t memo_context);
   // Reads tokens of the tokenizer ahead, up to kAhead not yet looked up.
   void ReadAhead();
-  // The vocabulary id of a token of the tokenizer (hash: its
-  // word::StringTable::Hash), added when new.
-  std::uint32_t Lookup(std::string_view raw, std::uint64_t hash);
+  // The vocabulary id of a token read ahead, added when new.
+  std::uint32_t Lookup(const Pending& token);
   // The part of Lookup for a token the vocabulary lacks.
   std::uint32_t AddNew(std::string_view raw, std::uint64_t hash);
   // Makes room in the full vocabulary, keeping the words in the window.
@@ -166,6 +167,8 @@ class Fetcher {
     std::string longer;  // the bytes of a token longer than kInline
     std::size_t size = 0;
     std::uint64_t hash = 0;
+    // The id Vocabulary::PrefetchEntry gave for the hash, or kNone.
+    std::uint32_t candidate = Vocabulary::kNone;
     void Assign(std::string_view token);
     std::string_view View() const {
       return size <= kInline ? std::string_view(bytes.data(), size) : std::string_view(longer);

@@ -111,14 +111,21 @@ class Vocabulary {
   // tokens it looks up next overlaps them: Prefetch(hash) asks for the slot,
   // and PrefetchEntry(hash), once the slot has arrived, for the entry and
   // bytes of the first token there with the same hash bits. Both are hints:
-  // they change nothing and may be called any time.
+  // they change nothing and may be called any time. PrefetchEntry gives
+  // that token's id (kNone when there is none): a candidate that Holds can
+  // confirm later instead of a second walk of the slots.
   void Prefetch(std::uint64_t hash) const { word::Prefetch(&slots_[hash & mask_]); }
-  void PrefetchEntry(std::uint64_t hash) const {
-    Probe(hash, [&](std::uint32_t id, Slot slot) {
+  std::uint32_t PrefetchEntry(std::uint64_t hash) const {
+    return Probe(hash, [&](std::uint32_t id, Slot slot) {
       word::Prefetch(&entries_[id]);
       word::Prefetch(arena_.data() + slot.token_at);
       return true;
     });
+  }
+  // Whether entry id, an id given out since the last Renew, is token's: then
+  // Find(token, ...) gives id.
+  bool Holds(std::uint32_t id, std::string_view token) const {
+    return word::internal::Same(Token(id), token);
   }
 
   // Adds a token that Find does not know, with its word, flags and memo;
