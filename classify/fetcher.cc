@@ -116,9 +116,10 @@ void Fetcher::Pending::Assign(std::string_view token) {
   }
 }
 
-// A token met before costs one probe, its slot and entry already on their
-// way (ReadAhead). A new one is stemmed and its word put to the lists' hints
-// once; the fetcher's rules read nothing else of a single word.
+// A token met before costs a comparison with the entry ReadAhead found for
+// it, already on its way (or, without one, a probe). A new one is stemmed
+// and its word put to the lists' hints once; the fetcher's rules read
+// nothing else of a single word.
 inline std::uint32_t Fetcher::Lookup(const Pending& token) {
   const std::string_view raw = token.View();
   std::uint32_t id = token.candidate;
