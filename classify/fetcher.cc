@@ -1,10 +1,11 @@
 #include "classify/fetcher.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
+
+#include "text/copy.h"
 
 namespace lexora::classify {
 
@@ -69,26 +70,10 @@ Fetcher::~Fetcher() {
 
 void Fetcher::Close() { tokenizer_->Close(); }
 
-// Tokens are short: a short one is copied in two overlapping moves of a fixed
-// size, without a call.
 void Fetcher::Pending::Assign(std::string_view token) {
   size = token.size();
-  const char* from = token.data();
-  char* to = bytes.data();
-  const auto ends = [&]<std::size_t n>() {
-    std::memcpy(to, from, n);
-    std::memcpy(to + size - n, from + size - n, n);
-  };
-  if (size >= 16 && size <= 32) {
-    ends.template operator()<16>();
-  } else if (size >= 8 && size < 16) {
-    ends.template operator()<8>();
-  } else if (size > 32 && size <= kInline) {
-    ends.template operator()<32>();
-  } else if (size >= 4 && size < 8) {
-    ends.template operator()<4>();
-  } else if (size < 4) {
-    for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+  if (size <= kInline) {
+    text::CopyShort(bytes.data(), token.data(), size);
   } else {
     longer.assign(token);
   }

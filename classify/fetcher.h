@@ -41,11 +41,12 @@ struct [[nodiscard]] NewFetcherResult {
 //
 // Speed: the lists' hints (Store::Absorbs, Store::Extends, Store::Follows)
 // let the fetcher skip joins that cannot match, with the same tokens as
-// probing every length: see SearchJoins and Pair in fetcher.cc. What it derives from one token of the
-// tokenizer (its word and the lists' hints about the word) it keeps in a
-// Vocabulary, which outlives the document when the stemmer and the lists are
-// stamped (see classify/vocabulary.h): a token seen before, in this document
-// or an earlier one of the same thread, costs one hash probe. The fetcher
+// probing every length: see SearchJoins and Pair in fetcher.cc. What it
+// derives from one token of the tokenizer (its word and the lists' hints
+// about the word) it keeps in a Vocabulary, which outlives the document when
+// the stemmer and the lists are stamped (see classify/vocabulary.h): a token
+// seen before, in this document or an earlier one of the same thread, costs
+// one hash probe, made while it is read ahead. The fetcher
 // reads the tokenizer kAhead tokens ahead of the window, so that the
 // vocabulary's memory for a token is on its way before the token is looked
 // up (the reading ahead changes no token).

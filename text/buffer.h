@@ -1,11 +1,12 @@
 #ifndef LEXORA_TEXT_BUFFER_H_
 #define LEXORA_TEXT_BUFFER_H_
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text/copy.h"
 
 namespace lexora::text {
 
@@ -94,36 +95,11 @@ class Buffer {
     std::string_view View() const { return {data_.get(), size_}; }
     void Store(std::string_view s) {
       if (s.size() > cap_) Grow(s.size());
-      CopySmall(data_.get(), s.data(), s.size());
+      CopyShort(data_.get(), s.data(), s.size());  // s may be this slot's own text
       size_ = s.size();
     }
 
    private:
-    // Tokens are short: up to 16 bytes move with a few fixed-size loads and
-    // stores instead of a call. Every load comes before the stores, so a
-    // string that overlaps the slot itself is copied right too.
-    static void CopySmall(char* dst, const char* src, std::size_t n) {
-      if (n > 16) {
-        __builtin_memmove(dst, src, n);
-      } else if (n >= 8) {
-        std::uint64_t head, tail;
-        __builtin_memcpy(&head, src, 8);
-        __builtin_memcpy(&tail, src + n - 8, 8);
-        __builtin_memcpy(dst, &head, 8);
-        __builtin_memcpy(dst + n - 8, &tail, 8);
-      } else if (n >= 4) {
-        std::uint32_t head, tail;
-        __builtin_memcpy(&head, src, 4);
-        __builtin_memcpy(&tail, src + n - 4, 4);
-        __builtin_memcpy(dst, &head, 4);
-        __builtin_memcpy(dst + n - 4, &tail, 4);
-      } else if (n > 0) {
-        char first = src[0], middle = src[n / 2], last = src[n - 1];
-        dst[0] = first;
-        dst[n / 2] = middle;
-        dst[n - 1] = last;
-      }
-    }
     void Grow(std::size_t need);
 
     std::unique_ptr<char[]> data_;
