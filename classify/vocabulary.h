@@ -102,8 +102,7 @@ class Vocabulary {
 
   // The id of token (hash: word::StringTable::Hash of it), or kNone.
   std::uint32_t Find(std::string_view token, std::uint64_t hash) const {
-    return Probe(hash,
-                 [&](std::uint32_t id, Slot) { return word::internal::Same(Token(id), token); });
+    return Probe(hash, [&](std::uint32_t id, Slot) { return Holds(id, token); });
   }
 
   // A lookup of a token costs up to three cache misses, one after the
