@@ -34,10 +34,11 @@ WordMapResult Classifier::Collect(Input input) const {
 // so every later token with that number is dropped too. A number seen once is
 // not looked at again.
 //
-// What a single word comes to (its phrase number, or none when it has no
-// entry or is a stop word) depends on its text, the model and the stop list
-// only: the fetcher's memo keeps it, so a word met before, in this text or an
-// earlier one, is neither looked up nor stop-tested again.
+// What a token comes to (its phrase number, or none when it has no entry or
+// is a stop word) depends on its text, the model and the stop list only: the
+// fetcher's memo keeps it for a word and for a join of two, so such a token
+// met before, in this text or an earlier one, is neither looked up nor
+// stop-tested again.
 template <typename Input>
 ClassifyResult Classifier::Run(Input input) const {
   const PhraseIndex& index = model_->scoring;

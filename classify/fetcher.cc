@@ -256,6 +256,7 @@ inline std::string_view Fetcher::seachSeq() {
     if ((seqMax >= 2 && (pair & Vocabulary::kPairSeq)) ||
         (stopMax >= 2 && (pair & Vocabulary::kPairStop))) {
       JoinFirst(2);
+      if (memos_) memo_ = vocabulary_->PairMemo(first, At(1));
       Shift(2);
       return join_;
     }

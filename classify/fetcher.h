@@ -90,12 +90,14 @@ class Fetcher {
 
   // A number the caller keeps with the token last handed out, or nullptr.
   // There is one when the fetcher has a memo context and the token is one
-  // word of the tokenizer, not a join. It holds kMemoUnset until the caller
-  // writes to it, then what was written, for every later token of the same
-  // text in this fetcher and in later ones of the same thread with the same
-  // stemmer, lists and memo context (or less long: a memo may be forgotten).
-  // So the value written must follow from the token's text and the context
-  // alone, and must not be kMemoUnset. Valid until the next Token call.
+  // word of the tokenizer or the join of two (not a longer join, nor a
+  // window joined whole for a word with "@" or ":"). It holds kMemoUnset
+  // until the caller writes to it, then what was written, for every later
+  // token of the same text in this fetcher and in later ones of the same
+  // thread with the same stemmer, lists and memo context (or less long: a
+  // memo may be forgotten). So the value written must follow from the
+  // token's text and the context alone, and must not be kMemoUnset. Valid
+  // until the next Token call.
   std::uint32_t* Memo() { return memo_; }
 
   // From now on, calls foresee(word) with the word of every token new to

@@ -35,6 +35,7 @@ Vocabulary::Vocabulary(const Context& context) : context_(context) {
   Resize(kFirstSlots);
   pair_keys_.assign(kFirstSlots, 0);
   pair_flags_.assign(kFirstSlots, 0);
+  pair_memos_.assign(kFirstSlots, kMemoUnset);
   pair_mask_ = kFirstSlots - 1;
 }
 
@@ -112,8 +113,10 @@ void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t
   if ((pairs_ + 1) * 2 > pair_keys_.size()) {
     std::vector<std::uint64_t> keys(pair_keys_.size() * 2, 0);
     std::vector<std::uint8_t> values(keys.size(), 0);
+    std::vector<std::uint32_t> memos(keys.size(), kMemoUnset);
     keys.swap(pair_keys_);
     values.swap(pair_flags_);
+    memos.swap(pair_memos_);
     pair_mask_ = pair_keys_.size() - 1;
     for (std::size_t j = 0; j < keys.size(); ++j) {
       if (keys[j] == 0) continue;
@@ -121,6 +124,7 @@ void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t
       while (pair_keys_[i] != 0) i = (i + 1) & pair_mask_;
       pair_keys_[i] = keys[j];
       pair_flags_[i] = values[j];
+      pair_memos_[i] = memos[j];
     }
   }
   const std::uint64_t key = PairKey(first, second);
@@ -128,6 +132,7 @@ void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t
   while (pair_keys_[i] != 0) i = (i + 1) & pair_mask_;
   pair_keys_[i] = key;
   pair_flags_[i] = flags;
+  pair_memos_[i] = kMemoUnset;
   ++pairs_;
 }
 

@@ -146,9 +146,20 @@ class Vocabulary {
     word::Prefetch(&pair_keys_[i]);
     word::Prefetch(&pair_flags_[i]);
   }
-  // Keeps the flags of a pair FindPair does not know. When kMaxPairs are
-  // kept, the pairs are forgotten first (the entries stay).
+  // Keeps the flags of a pair FindPair does not know, with an unset memo.
+  // When kMaxPairs are kept, the pairs are forgotten first (the entries
+  // stay).
   void AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags);
+  // The memo kept with the pair (first, second), as Entry::memo is with a
+  // word, or nullptr when the pair is not kept. Valid until the next AddPair
+  // or Renew.
+  std::uint32_t* PairMemo(std::uint32_t first, std::uint32_t second) {
+    const std::uint64_t key = PairKey(first, second);
+    for (std::size_t i = PairSlot(key);; i = (i + 1) & pair_mask_) {
+      if (pair_keys_[i] == key) return &pair_memos_[i];
+      if (pair_keys_[i] == 0) return nullptr;
+    }
+  }
 
   // Counts a use of the entry that Find returned (see Renew).
   void Met(std::uint32_t id) {
@@ -227,9 +238,10 @@ class Vocabulary {
   std::size_t mask_ = 0;
   std::uint32_t tag_mask_ = 0;  // the hash bits of a slot; the rest is id + 1
   // The pairs: an open-addressing table (linear probing, power-of-two size,
-  // at most half full) of PairKey and flags side by side.
+  // at most half full) of PairKey, flags and memo side by side.
   std::vector<std::uint64_t> pair_keys_;
   std::vector<std::uint8_t> pair_flags_;
+  std::vector<std::uint32_t> pair_memos_;
   std::size_t pair_mask_ = 0;
   std::size_t pairs_ = 0;
 };

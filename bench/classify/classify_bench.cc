@@ -231,8 +231,9 @@ class Unstamped final : public Store {
   const Store* list_;
 };
 
-// The share of a classifier's single-word tokens whose memo was already
-// written (known to the vocabulary from an earlier token or document). The
+// The share of a classifier's tokens with a memo (single words and joins of
+// two) whose memo was already written (known to the vocabulary from an
+// earlier token or document). The
 // memo is written as the classifier writes it, so this fetcher and the
 // classifier's share one vocabulary.
 struct Hits {

@@ -94,31 +94,44 @@ TEST(Vocabulary, ClassifierPhrasesFollowTheModelAndTheStopList) {
 
 TEST(Vocabulary, MemoIsKeptPerContextAcrossDocuments) {
   const FixtureStemmer stemmer;
-  const word::WordSet seqs = word::sequence::ReadData("нью_йорк");
+  const word::WordSet seqs = word::sequence::ReadData("нью_йорк\nсан_хосе_де\n");
   const word::WordSet stops = word::stop::ReadData({});
   const StampedList seq(seqs, false), stop(stops, true);
-  const auto first = [&](std::uint64_t context) {
-    NewFetcherResult made = Fetcher::New("кот", &seq, &stop, stemmer.Processor(), context);
-    EXPECT_EQ(made.fetcher->Token(), "кот");
+  // The memo of the first token of text, or "none".
+  const auto first = [&](std::string_view text, std::string_view token, std::uint64_t context) {
+    NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor(), context);
+    EXPECT_EQ(made.fetcher->Token(), token);
     return made.fetcher->Memo() == nullptr ? std::string("none")
                                            : std::to_string(*made.fetcher->Memo());
   };
   {
-    NewFetcherResult made = Fetcher::New("кот нью йорк кот", &seq, &stop, stemmer.Processor(), 7);
+    NewFetcherResult made =
+        Fetcher::New("кот нью йорк кот нью йорк", &seq, &stop, stemmer.Processor(), 7);
     Fetcher& f = *made.fetcher;
     EXPECT_EQ(f.Token(), "кот");
     ASSERT_NE(f.Memo(), nullptr);
     EXPECT_EQ(*f.Memo(), Fetcher::kMemoUnset);
     *f.Memo() = 5;
     EXPECT_EQ(f.Token(), "нью_йорк");
-    EXPECT_EQ(f.Memo(), nullptr);  // a join has none
+    ASSERT_NE(f.Memo(), nullptr) << "a join of two words has one";
+    EXPECT_EQ(*f.Memo(), Fetcher::kMemoUnset);
+    *f.Memo() = 6;
     EXPECT_EQ(f.Token(), "кот");
     ASSERT_NE(f.Memo(), nullptr);
     EXPECT_EQ(*f.Memo(), 5u);
+    EXPECT_EQ(f.Token(), "нью_йорк");
+    ASSERT_NE(f.Memo(), nullptr);
+    EXPECT_EQ(*f.Memo(), 6u);
   }
-  EXPECT_EQ(first(7), "5") << "the next document, same context";
-  EXPECT_EQ(first(8), std::to_string(Fetcher::kMemoUnset)) << "another memo context";
-  EXPECT_EQ(first(0), "none") << "no memo context";
+  EXPECT_EQ(first("кот", "кот", 7), "5") << "the next document, same context";
+  EXPECT_EQ(first("нью йорк", "нью_йорк", 7), "6") << "the next document, same context";
+  EXPECT_EQ(first("кот", "кот", 8), std::to_string(Fetcher::kMemoUnset)) << "another memo context";
+  EXPECT_EQ(first("нью йорк", "нью_йорк", 8), std::to_string(Fetcher::kMemoUnset))
+      << "another memo context";
+  EXPECT_EQ(first("кот", "кот", 0), "none") << "no memo context";
+  EXPECT_EQ(first("нью йорк", "нью_йорк", 0), "none") << "no memo context";
+  EXPECT_EQ(first("сан хосе де", "сан_хосе_де", 7), "none") << "a longer join";
+  EXPECT_EQ(first("кот a@b", "кот_a@b", 7), "none") << "a window joined whole";
 }
 
 // Making room keeps the window's words and the most used ones, with their
