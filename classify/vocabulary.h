@@ -134,11 +134,8 @@ class Vocabulary {
 
   // The flags kept for the pair of entries (first, second), or kPairUnknown.
   std::uint8_t FindPair(std::uint32_t first, std::uint32_t second) const {
-    const std::uint64_t key = PairKey(first, second);
-    for (std::size_t i = PairSlot(key);; i = (i + 1) & pair_mask_) {
-      if (pair_keys_[i] == key) return pair_flags_[i];
-      if (pair_keys_[i] == 0) return kPairUnknown;
-    }
+    const std::size_t i = PairAt(first, second);
+    return i == kNoPair ? kPairUnknown : pair_flags_[i];
   }
   // Asks for the place FindPair(first, second) reads first (a hint).
   void PrefetchPair(std::uint32_t first, std::uint32_t second) const {
@@ -154,11 +151,8 @@ class Vocabulary {
   // word, or nullptr when the pair is not kept. Valid until the next AddPair
   // or Renew.
   std::uint32_t* PairMemo(std::uint32_t first, std::uint32_t second) {
-    const std::uint64_t key = PairKey(first, second);
-    for (std::size_t i = PairSlot(key);; i = (i + 1) & pair_mask_) {
-      if (pair_keys_[i] == key) return &pair_memos_[i];
-      if (pair_keys_[i] == 0) return nullptr;
-    }
+    const std::size_t i = PairAt(first, second);
+    return i == kNoPair ? nullptr : &pair_memos_[i];
   }
 
   // Counts a use of the entry that Find returned (see Renew).
@@ -226,6 +220,15 @@ class Vocabulary {
   }
   std::size_t PairSlot(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 40) & pair_mask_;
+  }
+  // The slot holding the pair (first, second), or kNoPair.
+  static constexpr std::size_t kNoPair = ~std::size_t{0};
+  std::size_t PairAt(std::uint32_t first, std::uint32_t second) const {
+    const std::uint64_t key = PairKey(first, second);
+    for (std::size_t i = PairSlot(key);; i = (i + 1) & pair_mask_) {
+      if (pair_keys_[i] == key) return i;
+      if (pair_keys_[i] == 0) return kNoPair;
+    }
   }
   void ClearPairs();
 
