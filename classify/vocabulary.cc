@@ -196,6 +196,15 @@ void Vocabulary::Renew(std::span<std::uint32_t> ids) {
                               static_cast<std::uint8_t>(e.flags & ~kLong), e.memo);
     kept.entries_[renumbered[id]].met = e.met / 2;
   }
+  for (std::size_t i = 0; i < pair_keys_.size(); ++i) {
+    const std::uint64_t key = pair_keys_[i];
+    if (key == 0) continue;
+    const std::uint32_t first = renumbered[(key >> 32) - 1];
+    const std::uint32_t second = renumbered[static_cast<std::uint32_t>(key)];
+    if (first == kNone || second == kNone) continue;
+    kept.AddPair(first, second, pair_flags_[i]);
+    *kept.PairMemo(first, second) = pair_memos_[i];
+  }
   for (std::uint32_t& id : ids) id = renumbered[id];
   *this = std::move(kept);
 }

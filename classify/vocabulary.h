@@ -167,8 +167,9 @@ class Vocabulary {
   }
   // Makes room when full. Keeps the entries that `ids` names, and of the
   // others those met most often since they were added or last kept (met at
-  // least once), within half of each bound; drops the rest and every pair.
-  // The kept entries get new ids: those in `ids` are rewritten in place. The
+  // least once), within half of each bound; drops the rest, and the pairs
+  // of a dropped entry (a pair of two kept ones stays, with its memo). The
+  // kept entries get new ids: those in `ids` are rewritten in place. The
   // frequent words of a language so stay known while rare ones come and go.
   // Each kept entry's count is halved, so that old fame fades.
   void Renew(std::span<std::uint32_t> ids);

@@ -135,7 +135,8 @@ TEST(Vocabulary, MemoIsKeptPerContextAcrossDocuments) {
 }
 
 // Making room keeps the window's words and the most used ones, with their
-// words, hints and memos, within half of each bound, and forgets the rest.
+// words, hints and memos, within half of each bound, and the pairs of the
+// words it keeps; it forgets the rest.
 TEST(Vocabulary, RenewKeepsTheWindowAndTheMostMetWithinHalfTheBounds) {
   const Vocabulary::Context context{.fixed = 1, .suffix = 2, .seq = 3, .stop = 4};
   const auto token = [](std::size_t i) { return "w" + std::to_string(i); };
@@ -158,6 +159,9 @@ TEST(Vocabulary, RenewKeepsTheWindowAndTheMostMetWithinHalfTheBounds) {
   }
   for (std::uint32_t id = 100; id < 20000; ++id) v.Met(id);
   v.AddPair(0, 1, Vocabulary::kPairSeq);
+  *v.PairMemo(0, 1) = 42;
+  v.AddPair(32000, 5, Vocabulary::kPairStop);
+  v.AddPair(0, 30000, Vocabulary::kPairSeq);  // 30000 goes
   std::uint32_t window[] = {32000, 32767, 5};
   v.Renew(window);
 
@@ -180,7 +184,13 @@ TEST(Vocabulary, RenewKeepsTheWindowAndTheMostMetWithinHalfTheBounds) {
   EXPECT_EQ(v.Token(window[1]), "w32767");
   EXPECT_EQ(v.Token(window[2]), "w5");
   EXPECT_EQ(v.At(find(v, "w0")).met, 1) << "counts are halved";
-  EXPECT_EQ(v.FindPair(find(v, "w0"), find(v, "w1")), Vocabulary::kPairUnknown);
+  // The pairs of two kept words stay, with their memos.
+  EXPECT_EQ(v.FindPair(find(v, "w0"), find(v, "w1")), Vocabulary::kPairSeq);
+  ASSERT_NE(v.PairMemo(find(v, "w0"), find(v, "w1")), nullptr);
+  EXPECT_EQ(*v.PairMemo(find(v, "w0"), find(v, "w1")), 42u);
+  EXPECT_EQ(v.FindPair(window[0], window[2]), Vocabulary::kPairStop);
+  EXPECT_EQ(*v.PairMemo(window[0], window[2]), Vocabulary::kMemoUnset);
+  EXPECT_EQ(v.FindPair(find(v, "w1"), find(v, "w0")), Vocabulary::kPairUnknown);
   EXPECT_FALSE(v.Full());
 
   // The text bound: long tokens, all met, fill half the bytes.
