@@ -11,6 +11,9 @@ namespace lexora::classify {
 // Room the token set starts with.
 constexpr std::size_t kTokenRoom = 20480;
 
+// How many new phrases after its own a phrase's terms are fetched (see Run).
+constexpr std::size_t kTermsLag = 4;
+
 template <typename Input>
 WordMapResult Classifier::Collect(Input input) const {
   NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_);
@@ -65,7 +68,11 @@ ClassifyResult Classifier::Run(Input input) const {
     if (word & bit) continue;
     word |= bit;
     phrases.push_back(id);
-    index.PrefetchBounds(id);  // read by the scoring below
+    // The scoring below reads each phrase's bounds, then its terms: they are
+    // fetched while the text is read, the terms kTermsLag phrases later, when
+    // the bounds have arrived.
+    index.PrefetchBounds(id);
+    if (phrases.size() > kTermsLag) index.PrefetchTerms(phrases[phrases.size() - 1 - kTermsLag]);
   }
   fetcher.Close();
   return {ScorePhrases(*model_, phrases), ""};

@@ -286,7 +286,7 @@ void BM_Stream(benchmark::State& state) {
     };
     tokenize += each([&](const std::string& a) { return Tokenize(a); });
     classify += each([&](const std::string& a) { return stamped.Classify(a).weights.size(); });
-    cold += each([&](const std::string& a) { return perDocument.Classify(a).weights.size(); });
+    if (!getenv("NOCOLD")) cold += each([&](const std::string& a) { return perDocument.Classify(a).weights.size(); });
     for (std::size_t i = 0; i < kBatch; ++i) {
       bytes += articles[(first + i) % articles.size()].size();
     }
