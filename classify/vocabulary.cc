@@ -108,7 +108,8 @@ std::uint32_t Vocabulary::Add(std::string_view token, std::uint64_t hash, std::s
   return id;
 }
 
-void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags) {
+void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags,
+                         std::uint32_t memo) {
   if (pairs_ >= kMaxPairs) ClearPairs();
   if ((pairs_ + 1) * 2 > pair_keys_.size()) {
     std::vector<std::uint64_t> keys(pair_keys_.size() * 2, 0);
@@ -119,21 +120,19 @@ void Vocabulary::AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t
     memos.swap(pair_memos_);
     pair_mask_ = pair_keys_.size() - 1;
     for (std::size_t j = 0; j < keys.size(); ++j) {
-      if (keys[j] == 0) continue;
-      std::size_t i = PairSlot(keys[j]);
-      while (pair_keys_[i] != 0) i = (i + 1) & pair_mask_;
-      pair_keys_[i] = keys[j];
-      pair_flags_[i] = values[j];
-      pair_memos_[i] = memos[j];
+      if (keys[j] != 0) PlacePair(keys[j], values[j], memos[j]);
     }
   }
-  const std::uint64_t key = PairKey(first, second);
+  PlacePair(PairKey(first, second), flags, memo);
+  ++pairs_;
+}
+
+void Vocabulary::PlacePair(std::uint64_t key, std::uint8_t flags, std::uint32_t memo) {
   std::size_t i = PairSlot(key);
   while (pair_keys_[i] != 0) i = (i + 1) & pair_mask_;
   pair_keys_[i] = key;
   pair_flags_[i] = flags;
-  pair_memos_[i] = kMemoUnset;
-  ++pairs_;
+  pair_memos_[i] = memo;
 }
 
 void Vocabulary::ClearPairs() {
@@ -202,8 +201,7 @@ void Vocabulary::Renew(std::span<std::uint32_t> ids) {
     const std::uint32_t first = renumbered[(key >> 32) - 1];
     const std::uint32_t second = renumbered[static_cast<std::uint32_t>(key)];
     if (first == kNone || second == kNone) continue;
-    kept.AddPair(first, second, pair_flags_[i]);
-    *kept.PairMemo(first, second) = pair_memos_[i];
+    kept.AddPair(first, second, pair_flags_[i], pair_memos_[i]);
   }
   for (std::uint32_t& id : ids) id = renumbered[id];
   *this = std::move(kept);

@@ -143,10 +143,10 @@ class Vocabulary {
     word::Prefetch(&pair_keys_[i]);
     word::Prefetch(&pair_flags_[i]);
   }
-  // Keeps the flags of a pair FindPair does not know, with an unset memo.
-  // When kMaxPairs are kept, the pairs are forgotten first (the entries
-  // stay).
-  void AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags);
+  // Keeps the flags and memo of a pair FindPair does not know. When
+  // kMaxPairs are kept, the pairs are forgotten first (the entries stay).
+  void AddPair(std::uint32_t first, std::uint32_t second, std::uint8_t flags,
+               std::uint32_t memo = kMemoUnset);
   // The memo kept with the pair (first, second), as Entry::memo is with a
   // word, or nullptr when the pair is not kept. Valid until the next AddPair
   // or Renew.
@@ -231,6 +231,8 @@ class Vocabulary {
       if (pair_keys_[i] == 0) return kNoPair;
     }
   }
+  // Puts a pair into the first free slot from its own (there is one).
+  void PlacePair(std::uint64_t key, std::uint8_t flags, std::uint32_t memo);
   void ClearPairs();
 
   Context context_;

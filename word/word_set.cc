@@ -24,15 +24,11 @@ void AddFields(std::string_view text, WordSet& set) {
 
 void WordSet::Add(std::string_view s) {
   stamp_.Renew();
-  strings_.Intern(s);
-  string_filter_.Add(s);
+  strings_.Add(s);
   for (std::size_t at = s.find('_'); at != std::string_view::npos; at = s.find('_', at + 1)) {
-    prefixes_.Intern(s.substr(0, at));
-    prefix_filter_.Add(s.substr(0, at));
+    prefixes_.Add(s.substr(0, at));
     // Up to the next "_", or to the end (npos - at - 1 is past it).
-    const std::string_view piece = s.substr(at + 1, s.find('_', at + 1) - at - 1);
-    pieces_.Intern(piece);
-    piece_filter_.Add(piece);
+    pieces_.Add(s.substr(at + 1, s.find('_', at + 1) - at - 1));
   }
 }
 

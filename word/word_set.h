@@ -74,22 +74,16 @@ class WordSet {
  public:
   WordSet() = default;
   explicit WordSet(std::size_t expected)
-      : strings_(expected), prefixes_(expected / 4), pieces_(expected / 4),
-        string_filter_(expected), prefix_filter_(expected / 4), piece_filter_(expected / 4) {}
+      : strings_(expected), prefixes_(expected / 4), pieces_(expected / 4) {}
   void Add(std::string_view s);
-  bool Contains(std::string_view s) const {
-    return string_filter_.MayContain(s) && strings_.Find(s) != StringTable::kNone;
-  }
+  bool Contains(std::string_view s) const { return strings_.Contains(s); }
   // True when some entry begins with prefix "_".
-  bool Extends(std::string_view prefix) const {
-    return prefix_filter_.MayContain(prefix) && prefixes_.Find(prefix) != StringTable::kNone;
-  }
+  bool Extends(std::string_view prefix) const { return prefixes_.Contains(prefix); }
   // False only when no entry holds "_" word as its end or followed by "_",
   // so that no join p "_" word is an entry or begins one. A word holding "_"
   // may end up split differently in an entry: it always gives true.
   bool Follows(std::string_view word) const {
-    return word.find('_') != std::string_view::npos ||
-           (piece_filter_.MayContain(word) && pieces_.Find(word) != StringTable::kNone);
+    return word.find('_') != std::string_view::npos || pieces_.Contains(word);
   }
   std::size_t size() const { return strings_.size(); }
   // The stamp of the content (word/serial.h): new with every Add, kept by
@@ -97,13 +91,29 @@ class WordSet {
   std::uint64_t serial() const { return stamp_.value(); }
 
  private:
+  // Strings in a table behind a filter.
+  class Keys {
+   public:
+    Keys() = default;
+    explicit Keys(std::size_t expected) : table_(expected), filter_(expected) {}
+    void Add(std::string_view s) {
+      table_.Intern(s);
+      filter_.Add(s);
+    }
+    bool Contains(std::string_view s) const {
+      return filter_.MayContain(s) && table_.Find(s) != StringTable::kNone;
+    }
+    std::size_t size() const { return table_.size(); }
+
+   private:
+    StringTable table_;
+    KeyFilter filter_;
+  };
+
   Stamp stamp_;
-  StringTable strings_;
-  StringTable prefixes_;
-  StringTable pieces_;
-  KeyFilter string_filter_;
-  KeyFilter prefix_filter_;
-  KeyFilter piece_filter_;
+  Keys strings_;
+  Keys prefixes_;
+  Keys pieces_;
 };
 
 namespace stop {
