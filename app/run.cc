@@ -76,8 +76,10 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
     }
   }
 
+  // One analysis per server worker, each with its three pool threads.
+  const unsigned workers = miner::DefaultWorkers();
   std::shared_ptr<miner::Miner> miner = miner::Miner::New();
-  miner->WithLogger(logger);
+  miner->WithLogger(logger).WithWorkers(workers);
 
   // Destroyed before the end actions run: requests in flight get their
   // grace and their access lines before "finish".
@@ -88,7 +90,8 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
   }
   server->WithLogger(logger)
       .WithAddr(opt.host + ":" + std::to_string(opt.port))
-      .WithTLS(opt.ssl_cert, opt.ssl_key);
+      .WithTLS(opt.ssl_cert, opt.ssl_key)
+      .WithWorkers(workers);
 
   watcher.emplace([&] {
     logger->Info("terminate signal");

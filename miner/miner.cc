@@ -6,6 +6,7 @@
 #include <exception>
 #include <latch>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "miner/state.h"
@@ -42,24 +43,12 @@ class ErrorQueue {
   int count_ = 0;
 };
 
-// The threads the workers of every analysis run on, started on first use and
-// kept for the whole run: a thread of its own for each worker without the
-// cost of starting one per document. Three workers of each analysis go to the
-// pool (the fourth runs on the calling thread) and the service runs two
-// analyses at once. The pool is never destroyed, so a worker still running at
-// exit touches nothing freed. Null when no thread could be had.
-boost::asio::thread_pool* WorkerPool() {
-  static boost::asio::thread_pool* pool = []() -> boost::asio::thread_pool* {
-    try {
-      return new boost::asio::thread_pool(6);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }();
-  return pool;
-}
+// Workers of one analysis on the pool; the fourth runs on the calling thread.
+constexpr unsigned kPooledWorkers = 3;
 
 }  // namespace
+
+unsigned DefaultWorkers() { return std::max(2u, std::thread::hardware_concurrency()); }
 
 bool IsPunctuation(std::string_view token) {
   if (token.size() != 1) return false;
@@ -78,6 +67,12 @@ std::int64_t calcReadingTime(std::int64_t words) {
   return minutes == 0 ? 1 : minutes;
 }
 
+Miner::Miner(const word::forms::Index& forms, word::Schema schema, Analysers analysers)
+    : lemmatizer_(forms),
+      schema_(schema),
+      analysers_(std::move(analysers)),
+      workers_(DefaultWorkers()) {}
+
 std::shared_ptr<Miner> Miner::New(const word::forms::Index& forms, word::Schema schema,
                                   Analysers analysers) {
   return std::shared_ptr<Miner>(new Miner(forms, schema, std::move(analysers)));
@@ -88,27 +83,39 @@ Miner& Miner::WithLogger(std::shared_ptr<log::Logger> logger) {
   return *this;
 }
 
-void Miner::WaitEndFunc(const std::function<void()>& fn) {
-  std::unique_lock lock(mtx_);
-  fn();
+Miner& Miner::WithWorkers(unsigned analyses) {
+  workers_ = std::max(1u, analyses);
+  return *this;
 }
 
 std::string Miner::CombinedText(const Input& input) {
-  std::size_t size = input.Name.size() + input.Content.size() + 3 * kSeparator.size();
-  for (const auto& extra : input.Extra) size += extra.size() + kSeparator.size();
   std::string text;
-  text.reserve(size);
-  text.append(input.Name).append(kSeparator).append(input.Content).append(kSeparator);
-  for (std::size_t i = 0; i < input.Extra.size(); ++i) {
-    if (i > 0) text.append(kSeparator);
-    text.append(input.Extra[i]);
-  }
-  text.append(kSeparator);
+  text.reserve(input.Name.size() + input.Content.size() + 3 * kSeparator.size());
+  text.append(input.Name).append(kSeparator).append(input.Content);
+  text.append(kSeparator).append(kSeparator);
   return text;
 }
 
+void Miner::Run(const std::function<void()>& task) const {
+  std::call_once(pool_once_, [this] {
+    try {
+      pool_ = std::make_shared<boost::asio::thread_pool>(kPooledWorkers * workers_);
+    } catch (const std::exception&) {
+      // no threads to be had: every worker runs on the calling thread
+    }
+  });
+  try {
+    if (pool_) {
+      boost::asio::post(*pool_, task);
+      return;
+    }
+  } catch (const std::exception&) {
+    // no memory for the task
+  }
+  task();  // run it here rather than not at all
+}
+
 api::Status Miner::Process(const Input& input, Output* out) const {
-  std::shared_lock lock(mtx_);
   const std::string text = CombinedText(input);
 
   StateResult found;
@@ -174,22 +181,12 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     };
   };
   // Three workers on pool threads, the keyword worker, the longest, here.
-  std::latch pending(3);
+  std::latch pending(kPooledWorkers);
   auto start = [&](auto&& work) {
-    auto task = [&pending, work] {
+    Run([&pending, work] {
       work();
       pending.count_down();  // nothing of the analysis is touched after this
-    };
-    boost::asio::thread_pool* pool = WorkerPool();
-    try {
-      if (pool != nullptr) {
-        boost::asio::post(*pool, task);
-        return;
-      }
-    } catch (const std::exception&) {
-      // no memory for the task
-    }
-    task();  // no thread to be had: run it here rather than not at all
+    });
   };
   start(guarded(categories));
   start(guarded(sentiment));

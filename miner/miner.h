@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +14,14 @@
 #include "word/forms.h"
 #include "word/schema.h"
 
+namespace boost::asio {
+class thread_pool;
+}
+
 namespace lexora::miner {
+
+// Analyses that run at once unless set: one per core, at least two.
+unsigned DefaultWorkers();
 
 // The document handed to Process.
 struct Input {
@@ -22,7 +29,6 @@ struct Input {
   std::string Name;  // the title
   std::string URL;   // copied to the output unchanged
   std::string Content;
-  std::vector<std::string> Extra;  // further fragments, after the content
 };
 
 struct CatRecord {
@@ -63,11 +69,11 @@ struct Analysers {
 // Process joins the document into one text and runs four workers on it at
 // once, each on a thread of its own: keyword mining with the token count and
 // reading time on the calling thread; the document categories, the sentiment
-// and the language on threads of a process-wide pool, started with the first
-// analysis and kept for the whole run. It returns when all four have ended.
+// and the language on the miner's pool, three threads for each analysis that
+// may run at once (WithWorkers), started with the first analysis. It returns
+// when all four have ended.
 //
-// Thread safety: Process may run on any number of threads at once; each call
-// holds the miner's lock in shared mode. WaitEndFunc takes it exclusively.
+// Thread safety: Process may run on any number of threads at once.
 class Miner {
  public:
   // The miner over the module-level forms dictionary, schema, classifiers and
@@ -80,28 +86,30 @@ class Miner {
 
   // Sets the logger; the no-op logger until then. Process writes no log lines.
   Miner& WithLogger(std::shared_ptr<log::Logger> logger);
+  // Sets how many analyses run at once (DefaultWorkers until then), which
+  // sizes the pool; before the first Process.
+  Miner& WithWorkers(unsigned analyses);
 
   // Analyses one document. On failure `out` is left alone and the status is
   // the first error a worker reported. An analysis that has started always
   // runs to completion.
   api::Status Process(const Input& input, Output* out) const;
 
-  // Runs `fn` while no analysis runs: waits for running ones to end and keeps
-  // new ones out meanwhile. Nothing in the service needs it today.
-  void WaitEndFunc(const std::function<void()>& fn);
-
-  // The text the workers read: the parts joined with " . ", and " . " at the end.
+  // The text the workers read: title, " . ", content, " . ", " . ".
   static std::string CombinedText(const Input& input);
 
  private:
-  Miner(const word::forms::Index& forms, word::Schema schema, Analysers analysers)
-      : lemmatizer_(forms), schema_(schema), analysers_(std::move(analysers)) {}
+  Miner(const word::forms::Index& forms, word::Schema schema, Analysers analysers);
+  // Runs `task` on the pool, or here when no thread can be had.
+  void Run(const std::function<void()>& task) const;
 
-  mutable std::shared_mutex mtx_;
   const word::forms::Index& lemmatizer_;
   word::Schema schema_;
   Analysers analysers_;
   std::shared_ptr<log::Logger> log_ = log::NewNop();
+  unsigned workers_;
+  mutable std::once_flag pool_once_;
+  mutable std::shared_ptr<boost::asio::thread_pool> pool_;  // null: no threads
 };
 
 // Reading time in minutes at 120 words a minute, rounded up, at least 1.

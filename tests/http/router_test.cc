@@ -174,7 +174,7 @@ TEST_F(RouterTest, VersionAnswersTheEnvelopeWithAFreshId) {
 }
 
 TEST_F(RouterTest, AccessLineAndItsLevel) {
-  server_->HandleFunc("GET:/boom", [](Server&, ResponseWriter& w, const Request&) {
+  server_->HandleFunc("GET:/boom", [](ResponseWriter& w, const Request&) {
     w.WriteHeader(503);
   });
   Serve("GET", "/ping?x=1", {{"User-Agent", "probe/1"}, {"Referer", "http://r/"},
@@ -193,13 +193,13 @@ TEST_F(RouterTest, AccessLineAndItsLevel) {
 }
 
 TEST_F(RouterTest, FailingHandlerIsRecovered) {
-  server_->HandleFunc("POST:/fail", [](Server&, ResponseWriter& w, const Request&) {
+  server_->HandleFunc("POST:/fail", [](ResponseWriter& w, const Request&) {
     w.Header().set("X-Partial", "yes");
     w.WriteHeader(201);
     w.Write("half an answer");
     throw std::runtime_error("handler broke");
   });
-  server_->HandleFunc("GET:/throw-int", [](Server&, ResponseWriter&, const Request&) { throw 42; });
+  server_->HandleFunc("GET:/throw-int", [](ResponseWriter&, const Request&) { throw 42; });
   for (const std::string& target : {std::string("POST /fail"), std::string("GET /throw-int")}) {
     const auto sp = target.find(' ');
     const Answer a = Serve(target.substr(0, sp), target.substr(sp + 1));
@@ -223,10 +223,10 @@ TEST_F(RouterTest, FailingHandlerIsRecovered) {
 }
 
 TEST_F(RouterTest, UnwritableDataAnswersInternalError) {
-  server_->HandleFunc("GET:/nan", [](Server&, ResponseWriter& w, const Request&) {
+  server_->HandleFunc("GET:/nan", [](ResponseWriter& w, const Request&) {
     sendData(w, "req-1", api::CompareResponseData{std::numeric_limits<double>::quiet_NaN()});
   });
-  server_->HandleFunc("GET:/ok", [](Server&, ResponseWriter& w, const Request&) {
+  server_->HandleFunc("GET:/ok", [](ResponseWriter& w, const Request&) {
     sendData(w, "req-2", api::CompareResponseData{0.5});
   });
   const Answer bad = Serve("GET", "/nan");

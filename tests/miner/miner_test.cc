@@ -46,9 +46,8 @@ class MinerTest : public ::testing::Test {
 };
 
 TEST(Miner, CombinedText) {
-  EXPECT_EQ(Miner::CombinedText({"", "T", "", "C", {}}), "T . C .  . ");
+  EXPECT_EQ(Miner::CombinedText({"", "T", "", "C"}), "T . C .  . ");
   EXPECT_EQ(Miner::CombinedText({}), " .  .  . ");
-  EXPECT_EQ(Miner::CombinedText({"", "T", "", "C", {"a", "b"}}), "T . C . a . b . ");
 }
 
 TEST(Miner, ReadingTimeAndPunctuation) {
@@ -75,7 +74,7 @@ TEST_F(MinerTest, EmptyDocument) {
 
 TEST_F(MinerTest, AssemblesTheOutput) {
   Output out;
-  Input in{"id-1", "Москва, блин!", "https://example.org/a", "Россия и Москва.", {}};
+  Input in{"id-1", "Москва, блин!", "https://example.org/a", "Россия и Москва."};
   ASSERT_TRUE(Make()->Process(in, &out).ok());
   EXPECT_EQ(out.ID, "id-1");
   EXPECT_EQ(out.URL, "https://example.org/a");
@@ -98,10 +97,10 @@ TEST_F(MinerTest, PunctuationIsNotRead) {
   std::string content;
   for (int i = 0; i < 120; ++i) content += "слово, ";
   Output out;
-  ASSERT_TRUE(Make()->Process({"", "", "", content, {}}, &out).ok());
+  ASSERT_TRUE(Make()->Process({"", "", "", content}, &out).ok());
   EXPECT_EQ(out.Tokens, 240);
   EXPECT_EQ(out.ReadingTime, 1);
-  ASSERT_TRUE(Make()->Process({"", "", "", content + "ещё", {}}, &out).ok());
+  ASSERT_TRUE(Make()->Process({"", "", "", content + "ещё"}, &out).ok());
   EXPECT_EQ(out.ReadingTime, 2);
 }
 
@@ -122,7 +121,7 @@ TEST_F(MinerTest, AWorkerErrorFailsTheAnalysis) {
     analysers_.sentiment = fail("sentiment failed");
     Output out;
     out.Name = "untouched";
-    api::Status status = Make()->Process({"", "title", "", "text", {}}, &out);
+    api::Status status = Make()->Process({"", "title", "", "text"}, &out);
     EXPECT_EQ(status.message(), "sentiment failed");
     EXPECT_EQ(out.Name, "untouched");
   }
@@ -140,26 +139,24 @@ TEST_F(MinerTest, AWorkerErrorFailsTheAnalysis) {
   }
 }
 
-TEST_F(MinerTest, ConcurrentAnalysesAndExclusiveWork) {
+TEST_F(MinerTest, ConcurrentAnalyses) {
   auto miner = Make();
+  miner->WithWorkers(1);  // four callers share a pool sized for one analysis
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
       for (int i = 0; i < 50; ++i) {
         Output out;
-        if (!miner->Process({"", "Москва", "", "москве россия", {}}, &out).ok() ||
+        if (!miner->Process({"", "Москва", "", "москве россия"}, &out).ok() ||
             out.Geo != std::vector<std::string>{"москва"}) {
           ++failures;
         }
       }
     });
   }
-  int ran = 0;
-  miner->WaitEndFunc([&] { ++ran; });
   for (auto& t : threads) t.join();
   EXPECT_EQ(failures, 0);
-  EXPECT_EQ(ran, 1);
 }
 
 }  // namespace

@@ -1,19 +1,18 @@
-// The analyse route: a document in, its full analysis out.
+#include "http/handlers.h"
+
 #include <utility>
 
 #include "api/records.h"
 #include "api/uuid.h"
-#include "geo/gazetteer.h"
-#include "http/compare.h"
 #include "http/envelope.h"
-#include "http/server.h"
-#include "miner/miner.h"
+#include "lang/detect.h"
+#include "text/html_parser.h"
 
 namespace lexora::http {
 
 namespace {
 
-api::AnalyseResponseData ToResponse(miner::Output&& out) {
+api::AnalyseResponseData ToResponse(miner::Output&& out, const geo::Store& gazetteer) {
   api::AnalyseResponseData data;
   data.Tokens = out.Tokens;
   data.ReadingTime.Hours = out.ReadingTime / 60;
@@ -31,7 +30,6 @@ api::AnalyseResponseData ToResponse(miner::Output&& out) {
   data.Countries = std::move(out.Countries);
   auto& geo = data.Geo.emplace();
   geo.reserve(out.Geo.size());
-  const geo::Store& gazetteer = geo::Default();
   for (auto& name : out.Geo) {
     api::Point point;
     if (const geo::Coords* c = gazetteer.Get(name)) point.Coords = *c;
@@ -43,7 +41,23 @@ api::AnalyseResponseData ToResponse(miner::Output&& out) {
 
 }  // namespace
 
-void Server::CallAnalyse(ResponseWriter& w, const Request& r) {
+void CallPing(ResponseWriter& w, const Request&) {
+  enableCors(w.Header());
+  w.WriteHeader(200);
+  w.Write(R"({"success":true})");
+}
+
+void Version(ResponseWriter& w, const Request&) {
+  const std::string id = api::Generator::Next();
+  if (id.empty()) {
+    sendError(w, "", "internal_error");  // no random bytes for an id
+    return;
+  }
+  sendData(w, id);
+}
+
+void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, ResponseWriter& w,
+                 const Request& r) {
   api::AnalyseRequest request;
   if (!api::Decode(r.Body(), &request).ok()) {
     sendError(w, api::Generator::Next(), "bad_request");
@@ -65,11 +79,40 @@ void Server::CallAnalyse(ResponseWriter& w, const Request& r) {
   }
 
   miner::Output out;
-  if (!miner_->Process(input, &out).ok()) {
+  if (!miner.Process(input, &out).ok()) {
     sendError(w, request.RequestID, "internal_error");
     return;
   }
-  sendData(w, request.RequestID, ToResponse(std::move(out)));
+  sendData(w, request.RequestID, ToResponse(std::move(out), gazetteer));
+}
+
+void Compare(ResponseWriter& w, const Request& r) {
+  api::CompareRequest request;
+  if (!api::Decode(r.Body(), &request).ok()) {
+    sendError(w, api::Generator::Next(), "bad_request");
+    return;
+  }
+  if (request.RequestID.empty()) request.RequestID = api::Generator::Next();
+  if (request.IsHTML) {
+    std::string text1, text2;
+    if (!parseHTML(request.Text1, &text1).ok() || !parseHTML(request.Text2, &text2).ok()) {
+      sendError(w, request.RequestID, "bad_request");
+      return;
+    }
+    request.Text1 = std::move(text1);
+    request.Text2 = std::move(text2);
+  }
+  api::CompareResponseData data;
+  data.Similarity = lang::Compare(request.Text1, request.Text2);
+  sendData(w, request.RequestID, data);
+}
+
+api::Status parseHTML(std::string_view html, std::string* text) {
+  text::Parser parser;
+  std::vector<text::ParseResult> results = parser.Parse(html);
+  if (results.size() != 1) return api::Status::Error("parse data error");
+  *text = std::move(results.front().text);
+  return api::Status::Ok();
 }
 
 }  // namespace lexora::http

@@ -1,0 +1,38 @@
+#ifndef LEXORA_HTTP_HANDLERS_H_
+#define LEXORA_HTTP_HANDLERS_H_
+
+// The route handlers. Each writes the whole answer in the envelope; what a
+// handler needs beyond the request is passed to it.
+
+#include <string>
+#include <string_view>
+
+#include "api/status.h"
+#include "geo/gazetteer.h"
+#include "http/request.h"
+#include "miner/miner.h"
+
+namespace lexora::http {
+
+// ping and healthz: {"success":true}; the body is not read.
+void CallPing(ResponseWriter& w, const Request& r);
+
+// The envelope with the version and a fresh request id, no data.
+void Version(ResponseWriter& w, const Request& r);
+
+// A document in, its analysis out, places with their coordinates where the
+// gazetteer has them.
+void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, ResponseWriter& w,
+                 const Request& r);
+
+// Two texts in, their similarity out.
+void Compare(ResponseWriter& w, const Request& r);
+
+// The text of one HTML string (block ends as line breaks, markup and skipped
+// elements dropped). Fails with "parse data error" when the extraction does
+// not give exactly one result.
+api::Status parseHTML(std::string_view html, std::string* text);
+
+}  // namespace lexora::http
+
+#endif  // LEXORA_HTTP_HANDLERS_H_
