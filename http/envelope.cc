@@ -19,8 +19,28 @@ constexpr ErrorRow kErrors[] = {
     {"payload_too_large", {"Request Entity Too Large", 413}},
 };
 
-void Send(ResponseWriter& w, int status, const std::string& body) {
+// The request id as a header value: bytes outside printable ASCII, and "%",
+// as %XX, so that an id sent by a client cannot break the header block.
+std::string HeaderValue(std::string_view id) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(id.size());
+  for (const char ch : id) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F || c == '%') {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void Send(ResponseWriter& w, int status, std::string_view request_id, const std::string& body) {
   enableCors(w.Header());
+  if (!request_id.empty()) w.Header().set(kRequestIdHeader, HeaderValue(request_id));
   w.WriteHeader(status);
   w.Write(body);
 }
@@ -55,7 +75,7 @@ void sendData(ResponseWriter& w, std::string_view request_id, const api::ValueWr
   }
   std::string body = j.Take();
   body.push_back('\n');
-  Send(w, 200, body);
+  Send(w, 200, request_id, body);
 }
 
 void sendError(ResponseWriter& w, std::string_view request_id, std::string_view code) {
@@ -67,7 +87,7 @@ void sendError(ResponseWriter& w, std::string_view request_id, std::string_view 
                                   .Error = api::Error{std::string(code), std::string(e.message)}});
   std::string body = j.Take();
   body.push_back('\n');
-  Send(w, e.status, body);
+  Send(w, e.status, request_id, body);
 }
 
 }  // namespace lexora::http

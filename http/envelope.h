@@ -18,9 +18,15 @@ struct ErrorEntry {
 };
 ErrorEntry LookupError(std::string_view code);
 
+// The header that repeats the envelope's request id (bytes outside printable
+// ASCII, and "%", written as %XX); the access line shows it too.
+inline constexpr std::string_view kRequestIdHeader = "X-Request-Id";
+
 // Sets the six CORS headers, replacing earlier values.
 void enableCors(bhttp::fields& header);
 
+// Both senders set kRequestIdHeader when `request_id` is not empty.
+//
 // Answers success (200) with `data` as the envelope's "data" (absent when
 // empty). The envelope is serialised before anything is set on the writer;
 // when it cannot be (a non-finite number), the answer is "internal_error".

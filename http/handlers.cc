@@ -47,6 +47,12 @@ void CallPing(ResponseWriter& w, const Request&) {
   w.Write(R"({"success":true})");
 }
 
+void ServeFile(ResponseWriter& w, std::string_view content_type, std::string_view bytes) {
+  w.Header().set(bhttp::field::content_type, content_type);
+  w.WriteHeader(200);
+  w.Write(bytes);
+}
+
 void Version(ResponseWriter& w, const Request&) {
   const std::string id = api::Generator::Next();
   if (id.empty()) {

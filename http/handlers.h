@@ -17,6 +17,9 @@ namespace lexora::http {
 // ping and healthz: {"success":true}; the body is not read.
 void CallPing(ResponseWriter& w, const Request& r);
 
+// A file compiled into the program, with its content type.
+void ServeFile(ResponseWriter& w, std::string_view content_type, std::string_view bytes);
+
 // The envelope with the version and a fresh request id, no data.
 void Version(ResponseWriter& w, const Request& r);
 

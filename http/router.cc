@@ -33,12 +33,19 @@ std::string StackText() {
 }  // namespace
 
 void Router::Handle(std::string key, Handler handler, Runs runs) {
-  routes_[std::move(key)] = Route{std::move(handler), runs};
+  std::string path = key.substr(key.find(':') + 1);
+  if (path.empty()) path = "/";
+  routes_[std::move(key)] = Route{std::move(handler), runs, std::move(path)};
+}
+
+const Router::Route* Router::Find(const Request& r) const {
+  const auto it = routes_.find(RouteKey(r.Method() == "HEAD" ? "GET" : r.Method(), r.Path()));
+  return it == routes_.end() ? nullptr : &it->second;
 }
 
 bool Router::RunsOnWorker(const Request& r) const {
-  const auto it = routes_.find(RouteKey(r.Method(), r.Path()));
-  return it != routes_.end() && it->second.runs == Runs::kWorker;
+  const Route* route = Find(r);
+  return route != nullptr && route->runs == Runs::kWorker;
 }
 
 void Router::ServeHTTP(ResponseWriter& w, const Request& r) const {
@@ -46,7 +53,7 @@ void Router::ServeHTTP(ResponseWriter& w, const Request& r) const {
   struct AccessStep {
     const Router* router;
     const Request& r;
-    const ResponseWriter& w;
+    ResponseWriter& w;
     std::chrono::steady_clock::time_point start;
     ~AccessStep() {
       router->AccessLog(
@@ -66,15 +73,15 @@ void Router::ServeHTTP(ResponseWriter& w, const Request& r) const {
     return;
   }
   w.Header().set(bhttp::field::content_type, kJson);
-  const auto it = routes_.find(RouteKey(r.Method(), r.Path()));
-  if (it == routes_.end()) {
+  const Route* route = Find(r);
+  if (route == nullptr) {
     w.Header().set(bhttp::field::content_type, "text/plain; charset=utf-8");
     w.WriteHeader(404);
     w.Write("Not Found\n");
     return;
   }
   try {
-    it->second.handler(w, r);
+    route->handler(w, r);
   } catch (const std::exception& e) {
     Recover(w, e.what());
   } catch (...) {
@@ -92,18 +99,32 @@ void Router::Recover(ResponseWriter& w, const std::string& failure) const {
   sendError(w, api::Generator::Next(), "internal_error");
 }
 
-void Router::AccessLog(const Request& r, const ResponseWriter& w, double seconds) const {
+// The access line ends with the answer's request id, "-" when it has none.
+void Router::AccessLog(const Request& r, ResponseWriter& w, double seconds) const {
+  if (metrics_) {
+    // The route label is a path of the table or one of two fixed words, so
+    // the number of label values stays bounded whatever clients send.
+    std::string_view route = "unmatched";
+    if (r.Method() == "OPTIONS") {
+      route = "preflight";
+    } else if (const Route* found = Find(r); found != nullptr && !r.BodyTooLarge()) {
+      route = found->path;
+    }
+    metrics_->CountRequest(route, w.Code == 0 ? 200 : w.Code, seconds);
+  }
   const bool failed = w.Code >= 500;
   if (!log_->Enabled(failed ? log::Level::kError : log::Level::kInfo)) return;
   const std::string ip = getIP(r);
   const std::string method(r.Method()), uri(r.Target()), agent(r.Header("User-Agent")),
       referer(r.Header("Referer"));
+  std::string id(w.Header()[kRequestIdHeader]);
+  if (id.empty()) id = "-";
   if (failed) {
-    log_->Errorf("%s %s %s %d %.3fs '%s' '%s'", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
-                 seconds, agent.c_str(), referer.c_str());
+    log_->Errorf("%s %s %s %d %.3fs '%s' '%s' %s", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
+                 seconds, agent.c_str(), referer.c_str(), id.c_str());
   } else {
-    log_->Infof("%s %s %s %d %.3fs '%s' '%s'", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
-                seconds, agent.c_str(), referer.c_str());
+    log_->Infof("%s %s %s %d %.3fs '%s' '%s' %s", ip.c_str(), method.c_str(), uri.c_str(), w.Code,
+                seconds, agent.c_str(), referer.c_str(), id.c_str());
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "http/metrics.h"
 #include "http/request.h"
 #include "log/logger.h"
 
@@ -28,9 +29,12 @@ class Router {
   // Adds or replaces the route of `key` (method, ":", path).
   void Handle(std::string key, Handler handler, Runs runs = Runs::kInline);
   void WithLogger(std::shared_ptr<log::Logger> logger) { log_ = std::move(logger); }
+  // Counts every answered request in `metrics` (none until set).
+  void WithMetrics(std::shared_ptr<Metrics> metrics) { metrics_ = std::move(metrics); }
 
-  // Answers one request: OPTIONS preflight, route lookup, plain 404,
-  // recovery, access log.
+  // Answers one request: OPTIONS preflight, route lookup (HEAD runs the GET
+  // route; the transport leaves the body out), plain 404, recovery, access
+  // log, metrics.
   void ServeHTTP(ResponseWriter& w, const Request& r) const;
   bool RunsOnWorker(const Request& r) const;
 
@@ -38,12 +42,15 @@ class Router {
   struct Route {
     Handler handler;
     Runs runs = Runs::kInline;
+    std::string path;  // the key's path, "/" for the root: the metrics' route label
   };
+  const Route* Find(const Request& r) const;
   void Recover(ResponseWriter& w, const std::string& failure) const;
-  void AccessLog(const Request& r, const ResponseWriter& w, double seconds) const;
+  void AccessLog(const Request& r, ResponseWriter& w, double seconds) const;
 
   std::unordered_map<std::string, Route> routes_;
   std::shared_ptr<log::Logger> log_ = log::NewNop();
+  std::shared_ptr<Metrics> metrics_;
 };
 
 }  // namespace lexora::http

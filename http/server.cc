@@ -1,9 +1,12 @@
 #include "http/server.h"
 
+#include <chrono>
 #include <utility>
 
+#include "api/version.h"
 #include "geo/gazetteer.h"
 #include "http/handlers.h"
+#include "res/data.h"
 
 namespace lexora::http {
 
@@ -11,15 +14,40 @@ api::Status Server::New(std::shared_ptr<const miner::Miner> miner, std::unique_p
   if (!miner) return api::Status::Error("miner not set");
   std::unique_ptr<Server> s(new Server());
   s->miner_ = std::move(miner);
-  auto analyse = [m = s->miner_.get()](ResponseWriter& w, const Request& r) {
+  s->metrics_ = std::make_shared<Metrics>(std::string(api::Version()));
+  auto analyse = [m = s->miner_.get(), metrics = s->metrics_.get()](ResponseWriter& w,
+                                                                    const Request& r) {
+    metrics->AnalyseStarted();
+    const auto start = std::chrono::steady_clock::now();
     CallAnalyse(*m, geo::Default(), w, r);
+    metrics->AnalyseDone(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+        r.Body().size());
   };
   Router& router = s->router_;
+  router.WithMetrics(s->metrics_);
   router.Handle("POST:/lexora/api/v1/analyse", analyse, Runs::kWorker);
   router.Handle("POST:/lexora/api/v1/compare", Compare, Runs::kWorker);
   router.Handle("GET:/lexora/api/v1/version", Version);
   for (const char* key : {"GET:/ping", "POST:/ping", "GET:/healthz", "POST:/healthz"}) {
     router.Handle(key, CallPing);
+  }
+  router.Handle("GET:/metrics", [metrics = s->metrics_.get()](ResponseWriter& w, const Request&) {
+    w.Header().set(bhttp::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+    w.WriteHeader(200);
+    w.Write(metrics->Render());
+  });
+  // The page and the API description, compiled in.
+  for (const res::Blob& file : res::data::Web()) {
+    const std::string_view path = file.key;
+    const std::string_view type = path.ends_with(".html") ? "text/html; charset=utf-8"
+                                  : path.ends_with(".svg") ? "image/svg+xml"
+                                                           : "application/yaml; charset=utf-8";
+    // The root's route key is "GET:" (a key loses its trailing "/").
+    const std::string key = path == "/index.html" ? "GET:" : "GET:" + std::string(path);
+    router.Handle(key, [type, file](ResponseWriter& w, const Request&) {
+      ServeFile(w, type, {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()});
+    });
   }
   *out = std::move(s);
   return api::Status::Ok();

@@ -49,6 +49,7 @@ class Server {
   TransportOptions options_{
       .addr = "127.0.0.1:8000", .cert = {}, .key = {}, .threads = miner::DefaultWorkers()};
   std::shared_ptr<const miner::Miner> miner_;
+  std::shared_ptr<Metrics> metrics_;
   Router router_;
   std::unique_ptr<Transport> transport_;  // declared last: stopped first
 };

@@ -23,6 +23,8 @@ std::span<const Blob> TclassSequence();  // /words/sequence (sentiment list)
 std::span<const Blob> Geo();             // /geo
 std::span<const Blob> Nclass();  // /nclass/categories, documents, phrases, meta
 std::span<const Blob> Tclass();  // /tclass/categories, documents, phrases, meta
+// Not compressed: /index.html, /world.svg (the page), /openapi.yaml.
+std::span<const Blob> Web();
 
 }  // namespace lexora::res::data
 

@@ -13,6 +13,9 @@ packages=(
   libgumbo-dev libxml2-dev
   # the page's end-to-end test (tests/web) drives the system's headless browser
   chromium chromium-driver
+  # promtool checks the metrics route's exposition (tests/http); the same
+  # package's server scrapes the service in packaging/prometheus/check.sh
+  prometheus
 )
 # node and npm run the API description and page tests (tests/openapi,
 # tests/web); a node that came with the machine is kept.

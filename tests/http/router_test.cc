@@ -1,5 +1,6 @@
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -135,21 +136,34 @@ TEST(ServerTest, NeedsAMiner) {
 TEST_F(RouterTest, RoutesByMethodAndPath) {
   const std::string kJson = "application/json; charset=utf-8";
   const std::string kText = "text/plain; charset=utf-8";
+  const std::string kHtml = "text/html; charset=utf-8";
+  const std::string kYaml = "application/yaml; charset=utf-8";
+  const std::string kMetrics = "text/plain; version=0.0.4; charset=utf-8";
   struct Row {
     std::string method, target;
     int status;
-    std::string content_type, cors, body;
+    std::string content_type, cors;
+    std::optional<std::string> body;  // nullopt: not compared
   };
   const std::vector<Row> rows = {
       {"GET", "/ping", 200, kJson, "*", R"({"success":true})"},
+      {"HEAD", "/ping", 200, kJson, "*", R"({"success":true})"},  // the transport drops the body
       {"POST", "/ping/", 200, kJson, "*", R"({"success":true})"},
       {"GET", "/ping//?x=1", 200, kJson, "*", R"({"success":true})"},
       {"GET", "/healthz", 200, kJson, "*", R"({"success":true})"},
       {"POST", "/healthz", 200, kJson, "*", R"({"success":true})"},
-      {"HEAD", "/ping", 404, kText, "", "Not Found\n"},
+      {"HEAD", "/healthz", 200, kJson, "*", R"({"success":true})"},
+      {"HEAD", "/no/such/route", 404, kText, "", "Not Found\n"},
+      {"HEAD", "/lexora/api/v1/analyse", 404, kText, "", "Not Found\n"},  // a POST route
       {"PUT", "/ping", 404, kText, "", "Not Found\n"},
       {"get", "/ping", 404, kText, "", "Not Found\n"},
-      {"GET", "/", 404, kText, "", "Not Found\n"},
+      {"GET", "/", 200, kHtml, "", std::nullopt},
+      {"HEAD", "/", 200, kHtml, "", std::nullopt},
+      {"GET", "/openapi.yaml", 200, kYaml, "", std::nullopt},
+      {"GET", "/world.svg", 200, "image/svg+xml", "", std::nullopt},
+      {"GET", "/metrics", 200, kMetrics, "", std::nullopt},
+      {"POST", "/", 404, kText, "", "Not Found\n"},
+      {"GET", "/index.html", 404, kText, "", "Not Found\n"},
       {"POST", "/lexora/api/v1/version", 404, kText, "", "Not Found\n"},
       {"OPTIONS", "/no/such/route", 200, "", "*", "OK"},
       {"OPTIONS", "/ping", 200, "", "*", "OK"},
@@ -160,8 +174,53 @@ TEST_F(RouterTest, RoutesByMethodAndPath) {
     EXPECT_EQ(a.code, r.status) << r.method << " " << r.target;
     EXPECT_EQ(a.content_type, r.content_type) << r.method << " " << r.target;
     EXPECT_EQ(a.cors, r.cors) << r.method << " " << r.target;
-    EXPECT_EQ(a.body, r.body) << r.method << " " << r.target;
+    if (r.body) {
+      EXPECT_EQ(a.body, *r.body) << r.method << " " << r.target;
+    }
   }
+  EXPECT_NE(Serve("GET", "/").body.find("<html"), std::string::npos);
+  EXPECT_TRUE(Serve("GET", "/openapi.yaml").body.starts_with("openapi:"));
+}
+
+TEST_F(RouterTest, AnswersCarryTheirRequestIdInAHeaderAndTheAccessLine) {
+  BeastRequest msg;
+  msg.method_string("GET");
+  msg.target("/lexora/api/v1/version");
+  msg.version(11);
+  BeastResponse res;
+  ResponseWriter w(&res);
+  server_->ServeHTTP(w, Request(msg, "127.0.0.1:40000"));
+  const std::string id(res[kRequestIdHeader]);
+  ASSERT_EQ(id.size(), 36u);
+  EXPECT_NE(res.body().find("\"requestId\":\"" + id + "\""), std::string::npos) << res.body();
+  EXPECT_TRUE(log_->lines().back().text.ends_with(" " + id)) << log_->lines().back().text;
+
+  // An id a client chose cannot break the header block.
+  BeastResponse res2;
+  ResponseWriter w2(&res2);
+  sendData(w2, "a\r\nSet-Cookie: x=1 é%");
+  EXPECT_EQ(res2[kRequestIdHeader], "a%0D%0ASet-Cookie: x=1 %C3%A9%25");
+}
+
+TEST_F(RouterTest, MetricsCountRoutesAndCodes) {
+  Serve("GET", "/ping");
+  Serve("GET", "/ping/");
+  Serve("GET", "/no/such/route");
+  Serve("OPTIONS", "/x");
+  const std::string m = Serve("GET", "/metrics").body;
+  for (const char* line : {
+           "lexora_http_requests_total{route=\"/ping\",code=\"200\"} 2\n",
+           "lexora_http_requests_total{route=\"unmatched\",code=\"404\"} 1\n",
+           "lexora_http_requests_total{route=\"preflight\",code=\"200\"} 1\n",
+           "lexora_http_request_duration_seconds_bucket{le=\"+Inf\"} 4\n",
+           "lexora_http_request_duration_seconds_count 4\n",
+           "lexora_analyses_in_flight 0\n",
+           "# TYPE lexora_analyse_duration_seconds histogram\n",
+       }) {
+    EXPECT_NE(m.find(line), std::string::npos) << line << "\nin:\n" << m;
+  }
+  EXPECT_NE(m.find("lexora_build_info{version=\"" + std::string(api::Version()) + "\"} 1\n"),
+            std::string::npos);
 }
 
 TEST_F(RouterTest, VersionAnswersTheEnvelopeWithAFreshId) {
@@ -184,7 +243,7 @@ TEST_F(RouterTest, AccessLineAndItsLevel) {
   const auto lines = log_->lines();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(std::regex_match(lines[0].text,
-                               std::regex(R"(10\.0\.0\.2 GET /ping\?x=1 200 \d+\.\d{3}s 'probe/1' 'http://r/')")))
+                               std::regex(R"(10\.0\.0\.2 GET /ping\?x=1 200 \d+\.\d{3}s 'probe/1' 'http://r/' -)")))
       << lines[0].text;
   EXPECT_EQ(lines[0].level, log::Level::kInfo);
   EXPECT_TRUE(lines[1].text.starts_with("127.0.0.1 OPTIONS /anything 200 ")) << lines[1].text;

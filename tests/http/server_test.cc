@@ -73,13 +73,58 @@ TEST(ServerBinaryTest, ServesRoutesOverKeptAliveHttp) {
   EXPECT_EQ(answers[3].headers.count("content-type"), 0u);
   EXPECT_EQ(answers[4].status, 404);
   EXPECT_EQ(answers[4].body, "Not Found\n");
-  EXPECT_EQ(answers[5].status, 404);
+  EXPECT_EQ(answers[5].status, 200);  // HEAD: the GET route's headers, no body
   EXPECT_EQ(answers[5].body, "");
+  EXPECT_EQ(answers[5].headers.at("content-length"), "16");
   EXPECT_EQ(answers[6].status, 200);
   EXPECT_EQ(s.Stop(), 0);
   const std::string logs = ReadLogs(dir.path());
   EXPECT_NE(logs.find("10.0.0.2 GET /ping?x=1 200 "), std::string::npos) << logs;
   EXPECT_NE(logs.find("127.0.0.1 OPTIONS /whatever 200 "), std::string::npos) << logs;
+}
+
+TEST(ServerBinaryTest, ServesThePageMetricsAndRequestIds) {
+  TempDir dir;
+  Service s(dir);
+  ASSERT_TRUE(s.ready()) << s.proc().Stderr();
+  const auto answers = FetchKeepAlive(
+      s.port(), {{"GET", "/"},
+                 {"HEAD", "/openapi.yaml"},
+                 {"POST", "/lexora/api/v1/analyse", R"({"content":"Мэр Москвы","requestId":"doc-7"})"},
+                 {"POST", "/lexora/api/v1/compare", "{"},
+                 {"GET", "/metrics"}});
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(answers[0].headers.at("content-type"), "text/html; charset=utf-8");
+  EXPECT_NE(answers[0].body.find("<title>Lexora</title>"), std::string::npos);
+  EXPECT_EQ(answers[1].status, 200);
+  EXPECT_EQ(answers[1].body, "");
+  EXPECT_GT(std::stoul(answers[1].headers.at("content-length")), 1000u);
+  EXPECT_EQ(answers[2].headers.at("x-request-id"), "doc-7");
+  EXPECT_EQ(answers[3].status, 400);
+  const std::string bad_id = answers[3].headers.at("x-request-id");
+  EXPECT_EQ(bad_id.size(), 36u);
+  EXPECT_NE(answers[3].body.find(bad_id), std::string::npos);
+
+  const std::string& metrics = answers[4].body;
+  EXPECT_NE(metrics.find("lexora_http_requests_total{route=\"/lexora/api/v1/analyse\",code=\"200\"} 1\n"),
+            std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("lexora_analysed_documents_total 1\n"), std::string::npos) << metrics;
+  // The exposition passes the Prometheus project's own checker.
+  std::FILE* out = std::fopen(dir.File("metrics.txt").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(metrics.data(), 1, metrics.size(), out);
+  std::fclose(out);
+  const RunResult check = RunToEnd({"/bin/sh", "-c", "promtool check metrics < " + dir.File("metrics.txt")},
+                                   dir.path());
+  EXPECT_EQ(check.status, 0) << "promtool (Debian package prometheus, installed by scripts/deps.sh): "
+                             << check.out << check.err;
+
+  EXPECT_EQ(s.Stop(), 0);
+  const std::string logs = ReadLogs(dir.path());
+  EXPECT_NE(logs.find("POST /lexora/api/v1/analyse 200 "), std::string::npos) << logs;
+  EXPECT_NE(logs.find("'' '' doc-7"), std::string::npos) << logs;
+  EXPECT_NE(logs.find("'' '' " + bad_id), std::string::npos) << logs;
 }
 
 TEST(ServerBinaryTest, ServesHttpsWhenCertAndKeyAreBothGiven) {
