@@ -1,8 +1,9 @@
-// Opens web/index.html from disk in the system's headless Chromium, points it
-// at the real service on a loopback port, and uses it as a person would:
-// pastes a news text, runs the analysis, looks at the highlights and the map,
-// drops an HTML file, and compares two texts. A screenshot of the analysis is
-// written to the directory given as the second argument.
+// Opens the page as the real service on a loopback port serves it, in the
+// system's headless Chromium, and uses it as a person would: pastes a news
+// text, runs the analysis, looks at the highlights, the sentiment and the map,
+// drops an HTML file, compares two texts, and reads the page on a phone-sized
+// screen. Opened from disk, the page asks for an address and calls nothing.
+// Screenshots are written to the directory given as the second argument.
 //   node page.test.mjs path/to/lexora OUTDIR
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync } from "node:fs";
@@ -37,12 +38,11 @@ before(async () => {
   page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
   page.on("pageerror", (e) => pageErrors.push(String(e)));
   page.on("console", (m) => { if (m.type() === "error") pageErrors.push(m.text()); });
-  await page.goto(PAGE);
-  await page.fill("#service", service.base);
-  await page.dispatchEvent("#service", "change");
+  page.on("requestfailed", (r) => pageErrors.push("failed request " + r.url()));
+  await page.goto(service.base + "/");
   await page.waitForSelector("#service-state.up");
-  // The page first tried its default address, where nothing listens.
-  pageErrors.length = 0;
+  assert.equal(await page.inputValue("#service"), service.base);
+  assert.deepEqual(pageErrors, [], "loading the page from the service");
 });
 
 after(async () => {
@@ -101,6 +101,23 @@ test("a pasted news text is analysed, highlighted and mapped", async () => {
     img.src = image.href.baseVal;
   })), "the world outline loads");
 
+  // Labels stay inside the map and apart from each other.
+  const boxes = await page.$$eval("#map-points text", (ts) => ts.map((t) => t.getBoundingClientRect().toJSON()));
+  const frame = await page.$eval("#map", (m) => m.getBoundingClientRect().toJSON());
+  assert.ok(boxes.length > 0, "no map label");
+  for (const [i, b] of boxes.entries()) {
+    assert.ok(b.left >= frame.left - 0.5 && b.right <= frame.right + 0.5 && b.top >= frame.top - 0.5 &&
+      b.bottom <= frame.bottom + 0.5, `label ${i} leaves the map`);
+    for (const c of boxes.slice(i + 1)) {
+      assert.ok(b.right <= c.left || c.right <= b.left || b.bottom <= c.top || c.bottom <= b.top, "two labels overlap");
+    }
+  }
+
+  // The sentiment as a word in its band, with the sign and what it means.
+  const band = data.sign === 0 ? "none" : data.sign < 0.45 ? "negative" : data.sign > 0.8 ? "positive" : "neutral";
+  assert.equal(await page.textContent("#r-sentiment"), band);
+  assert.match(await page.getAttribute("#sentiment-stat", "title"), /equal evidence gives 0\.71/);
+
   // Categories as bars, the figures in the summary.
   assert.equal(await page.$$eval("#categories .bar", (b) => b.length), data.categories.length);
   assert.equal(await page.textContent("#r-language"), data.language);
@@ -128,6 +145,16 @@ test("a dropped HTML file is read as HTML and analysed", async () => {
   assert.ok(shown.includes("Собянин открыл") && !shown.includes("<p>") && !shown.includes("var x"), shown);
 });
 
+test("a neutral text reads as neutral, not in red", async () => {
+  await page.fill("#title", "");
+  await page.fill("#content", "Заседание комиссии назначено на вторник. На нём рассмотрят отчёт за третий квартал.");
+  const data = await analyse();
+  const shown = await page.textContent("#r-sentiment");
+  assert.ok(["neutral", "positive", "negative", "none"].includes(shown), shown);
+  if (data.sign >= 0.45 && data.sign <= 0.8) assert.equal(shown, "neutral");
+  assert.match(await page.textContent("#r-sentiment-note"), /^sign [0-9.]+$|^no evidence$/);
+});
+
 test("two texts are compared", async () => {
   await page.click("#tab-compare");
   await page.fill("#text1", "Кошка сидит на окне и смотрит на улицу.");
@@ -145,4 +172,41 @@ test("two texts are compared", async () => {
   mkdirSync(outDir, { recursive: true });
   await page.screenshot({ path: path.join(outDir, "web-compare.png") });
   assert.deepEqual(pageErrors, []);
+});
+
+test("on a 390 px screen nothing runs off the side", async () => {
+  const phone = await browser.newPage({ viewport: { width: 390, height: 844 } });
+  try {
+    await phone.goto(service.base + "/");
+    await phone.waitForSelector("#service-state.up");
+    await phone.fill("#content", NEWS);
+    await phone.click("#analyse");
+    await phone.waitForSelector("#results:not([hidden])");
+    const wide = await phone.evaluate(() => [...document.querySelectorAll("body *")]
+      .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5 && !e.closest("svg"))
+      .map((e) => e.tagName + (e.id ? "#" + e.id : "")));
+    assert.deepEqual(wide, []);
+    assert.ok(await phone.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth));
+    await phone.screenshot({ path: path.join(outDir, "web-phone.png"), fullPage: true });
+  } finally {
+    await phone.close();
+  }
+});
+
+test("opened from disk, the page asks for an address and calls nothing", async () => {
+  const local = await browser.newPage();
+  const requests = [];
+  local.on("request", (r) => { if (!r.url().startsWith("file:")) requests.push(r.url()); });
+  try {
+    await local.goto(PAGE);
+    await local.waitForLoadState("load");
+    assert.equal(await local.inputValue("#service"), "");
+    assert.equal(await local.textContent("#service-state"), "no address");
+    assert.deepEqual(requests, []);
+    await local.fill("#service", service.base);
+    await local.dispatchEvent("#service", "change");
+    await local.waitForSelector("#service-state.up");
+  } finally {
+    await local.close();
+  }
 });
