@@ -165,7 +165,11 @@ const CASES = [
     doc: ["/lexora/api/v1/analyse", "options"], status: 200 },
   { name: "OPTIONS on any path", req: { method: "OPTIONS", path: "/no/such/path" },
     doc: ["/{path}", "options"], status: 200 },
-  { name: "GET /", req: { method: "GET", path: "/" }, doc: ["/{path}", "get"], status: 404 },
+  { name: "GET /", req: { method: "GET", path: "/" }, doc: ["/", "get"], status: 200 },
+  { name: "GET /openapi.yaml", req: { method: "GET", path: "/openapi.yaml" }, doc: ["/openapi.yaml", "get"], status: 200,
+    then: (b) => assert.equal(b, docText) },
+  { name: "GET /world.svg", req: { method: "GET", path: "/world.svg" }, doc: ["/world.svg", "get"], status: 200 },
+  { name: "GET /metrics", req: { method: "GET", path: "/metrics" }, doc: ["/metrics", "get"], status: 200 },
   { name: "PUT /ping", req: { method: "PUT", path: "/ping", body: "{}" }, doc: ["/{path}", "get"], status: 404 },
   { name: "GET of the analyse route", req: { method: "GET", path: "/lexora/api/v1/analyse" },
     doc: ["/{path}", "get"], status: 404 },
@@ -205,7 +209,8 @@ describe("the document", () => {
   test("every route of the service is described", () => {
     for (const [path, method] of [["/lexora/api/v1/analyse", "post"], ["/lexora/api/v1/compare", "post"],
       ["/lexora/api/v1/version", "get"], ["/ping", "get"], ["/ping", "post"], ["/healthz", "get"],
-      ["/healthz", "post"], ["/{path}", "options"]]) operation(path, method);
+      ["/healthz", "post"], ["/", "get"], ["/world.svg", "get"], ["/openapi.yaml", "get"], ["/metrics", "get"],
+      ["/{path}", "options"]]) operation(path, method);
   });
 });
 
