@@ -39,6 +39,11 @@ void WriteJson(JsonWriter& w, const Point& v) {
   w.EndObject();
 }
 
+void WriteJson(JsonWriter& w, const MentionRecord& v) {
+  w.BeginObject().Key("type").String(v.Type).Key("name").String(v.Name).Key("text").String(v.Text);
+  w.Key("field").String(v.Field).Key("start").Int(v.Start).Key("end").Int(v.End).EndObject();
+}
+
 void WriteJson(JsonWriter& w, const Category& v) {
   w.BeginObject().Key("name").String(v.Name).Key("weight").Double(v.Weight).EndObject();
 }
@@ -86,6 +91,10 @@ void WriteJson(JsonWriter& w, const AnalyseResponseData& v) {
   WriteList(w, v.Countries);
   w.Key("geo");
   WriteList(w, v.Geo);
+  if (v.Mentions) {
+    w.Key("mentions");
+    WriteList(w, v.Mentions);
+  }
   w.EndObject();
 }
 
@@ -230,6 +239,7 @@ Status Decode(std::string_view body, AnalyseRequest* out) {
   const FieldTarget fields[] = {
       {"requestId", &out->RequestID}, {"sourceURL", &out->SourceURL}, {"title", &out->Title},
       {"content", &out->Content},     {"isHTML", nullptr, &out->IsHTML},
+      {"mentions", nullptr, &out->Mentions},
   };
   return DecodeObject(body, fields);
 }

@@ -41,6 +41,7 @@ struct AnalyseRequest {
   std::string Title;      // "title"
   std::string Content;    // "content"
   bool IsHTML = false;    // "isHTML"
+  bool Mentions = false;  // "mentions": also answer where each name stands
 };
 
 struct CompareRequest {
@@ -66,13 +67,24 @@ struct Category {
   double Weight = 0;  // "weight"
 };
 
+// One name where it stands in a field as sent: offsets in Unicode code
+// points, end exclusive.
+struct MentionRecord {
+  std::string_view Type;  // "type": "person", "org", "country" or "place"
+  std::string Name;       // "name": as in the list of its type
+  std::string Text;       // "text": the field's characters from start to end
+  std::string_view Field; // "field": "title" or "content"
+  std::int64_t Start = 0; // "start"
+  std::int64_t End = 0;   // "end"
+};
+
 struct ReadingTime {
   std::int64_t Hours = 0;    // "hours"
   std::int64_t Minutes = 0;  // "minutes"
 };
 
-// No key is omitted; an absent list (nullopt) is written as null, an empty
-// one as [].
+// No key but "mentions" is omitted; an absent list (nullopt) is written as
+// null, an empty one as []. "mentions" is written only when asked for.
 struct AnalyseResponseData {
   std::int64_t Tokens = 0;                                // "tokens"
   api::ReadingTime ReadingTime;                           // "readingTime"
@@ -85,6 +97,7 @@ struct AnalyseResponseData {
   std::optional<std::vector<std::string>> Org;            // "brand"
   std::optional<std::vector<std::string>> Countries;      // "countries"
   std::optional<std::vector<Point>> Geo;                  // "geo"
+  std::optional<std::vector<MentionRecord>> Mentions;     // "mentions"
 };
 
 struct CompareResponseData {
@@ -96,6 +109,7 @@ void WriteJson(JsonWriter& w, const Response& v);
 void WriteJson(JsonWriter& w, const Coords& v);
 void WriteJson(JsonWriter& w, const Point& v);
 void WriteJson(JsonWriter& w, const Category& v);
+void WriteJson(JsonWriter& w, const MentionRecord& v);
 void WriteJson(JsonWriter& w, const AnalyseResponseData& v);
 void WriteJson(JsonWriter& w, const CompareResponseData& v);
 

@@ -6,6 +6,7 @@
 #include "api/uuid.h"
 #include "http/envelope.h"
 #include "lang/detect.h"
+#include "miner/mentions.h"
 #include "text/html_parser.h"
 
 namespace lexora::http {
@@ -37,6 +38,33 @@ api::AnalyseResponseData ToResponse(miner::Output&& out, const geo::Store& gazet
     geo.push_back(std::move(point));
   }
   return data;
+}
+
+// The mentions of every listed name in the title and the content as sent.
+std::vector<api::MentionRecord> Mentions(const api::AnalyseResponseData& data, std::string_view title,
+                                         std::string_view content, bool is_html) {
+  std::vector<miner::Name> names;
+  const auto add = [&](miner::NameKind kind, const std::optional<std::vector<std::string>>& list) {
+    if (list) {
+      for (const std::string& n : *list) names.push_back({kind, n});
+    }
+  };
+  add(miner::NameKind::kPerson, data.People);
+  add(miner::NameKind::kOrg, data.Org);
+  add(miner::NameKind::kCountry, data.Countries);
+  if (data.Geo) {
+    for (const api::Point& p : *data.Geo) names.push_back({miner::NameKind::kPlace, p.Name});
+  }
+  static constexpr std::string_view kTypes[] = {"person", "org", "country", "place"};
+  std::vector<api::MentionRecord> out;
+  for (const auto& [field, text] : {std::pair<std::string_view, std::string_view>{"title", title},
+                                    {"content", content}}) {
+    for (miner::Mention& m : miner::FindMentions(text, is_html, names)) {
+      out.push_back({kTypes[static_cast<int>(m.kind)], std::move(m.name), std::move(m.text), field,
+                     static_cast<std::int64_t>(m.start), static_cast<std::int64_t>(m.end)});
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -71,6 +99,12 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
   }
   if (request.RequestID.empty()) request.RequestID = api::Generator::Next();
 
+  // The fields as sent, kept only when the mentions are asked for.
+  std::string title, content;
+  if (request.Mentions) {
+    title = request.Title;
+    content = request.Content;
+  }
   miner::Input input;
   input.URL = std::move(request.SourceURL);
   if (request.IsHTML) {
@@ -89,7 +123,9 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
     sendError(w, request.RequestID, "internal_error");
     return;
   }
-  sendData(w, request.RequestID, ToResponse(std::move(out), gazetteer));
+  api::AnalyseResponseData data = ToResponse(std::move(out), gazetteer);
+  if (request.Mentions) data.Mentions = Mentions(data, title, content, request.IsHTML);
+  sendData(w, request.RequestID, data);
 }
 
 void Compare(ResponseWriter& w, const Request& r) {

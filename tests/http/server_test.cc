@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "tests/http/testing.h"
 
@@ -125,6 +126,62 @@ TEST(ServerBinaryTest, ServesThePageMetricsAndRequestIds) {
   EXPECT_NE(logs.find("POST /lexora/api/v1/analyse 200 "), std::string::npos) << logs;
   EXPECT_NE(logs.find("'' '' doc-7"), std::string::npos) << logs;
   EXPECT_NE(logs.find("'' '' " + bad_id), std::string::npos) << logs;
+}
+
+// Code points [start, end) of UTF-8 text.
+std::string CutCodePoints(const std::string& s, std::size_t start, std::size_t end) {
+  std::size_t cp = 0, from = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (cp == start) from = i;
+    if (cp == end) return s.substr(from, i - from);
+    ++cp;
+  }
+  return "<out of range>";
+}
+
+TEST(ServerBinaryTest, AnswersMentionsWhenAskedFor) {
+  TempDir dir;
+  Service s(dir);
+  ASSERT_TRUE(s.ready()) << s.proc().Stderr();
+  const std::string title = "😀 Путин в Париже";
+  const std::string content =
+      "Президент России Владимир Путин встретился в Париже с президентом Франции Эммануэлем "
+      "Макроном. Стороны обсудили сотрудничество «Газпрома» с европейскими компаниями.";
+  nlohmann::json request = {{"title", title}, {"content", content}, {"mentions", true}};
+  const auto answers = FetchKeepAlive(
+      s.port(), {{"POST", "/lexora/api/v1/analyse", request.dump()},
+                 {"POST", "/lexora/api/v1/analyse", R"({"content":"Путин в Париже"})"}});
+  ASSERT_EQ(answers.size(), 2u);
+  const auto data = nlohmann::json::parse(answers[0].body)["data"];
+  ASSERT_TRUE(data.contains("mentions")) << answers[0].body;
+  std::size_t listed = 0;
+  for (const auto& [list, type] : {std::pair{"people", "person"}, {"brand", "org"},
+                                   {"countries", "country"}, {"geo", "place"}}) {
+    for (const auto& item : data[list]) {
+      const std::string name = item.is_string() ? item.get<std::string>() : item["name"].get<std::string>();
+      ++listed;
+      bool found = false;
+      for (const auto& m : data["mentions"]) found |= m["name"] == name && m["type"] == type;
+      EXPECT_TRUE(found) << name << " has no mention in " << data["mentions"].dump();
+    }
+  }
+  EXPECT_GE(listed, 5u);
+  std::size_t last_start = 0;
+  std::string last_field = "title";
+  for (const auto& m : data["mentions"]) {
+    const std::string& field = m["field"] == "title" ? title : content;
+    EXPECT_EQ(CutCodePoints(field, m["start"], m["end"]), m["text"]) << m.dump();
+    if (m["field"] == last_field) {
+      EXPECT_GE(m["start"].get<std::size_t>(), last_start) << m.dump();
+    }
+    last_field = m["field"];
+    last_start = m["start"];
+  }
+  EXPECT_EQ(data["mentions"][0]["text"], "Путин");
+  EXPECT_EQ(data["mentions"][0]["start"], 2);
+  EXPECT_EQ(answers[1].body.find("mentions"), std::string::npos) << answers[1].body;
+  EXPECT_EQ(s.Stop(), 0);
 }
 
 TEST(ServerBinaryTest, ServesHttpsWhenCertAndKeyAreBothGiven) {

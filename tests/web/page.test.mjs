@@ -80,6 +80,11 @@ test("a pasted news text is analysed, highlighted and mapped", async () => {
     }
   }
   assert.ok(marks.some((m) => m.cls === "person" && /^Путин/.test(m.text)), "Путин is highlighted as a person");
+  // Names are marked where the service's mentions say.
+  assert.ok(data.mentions.length > 0, "the page asks for mentions");
+  for (const m of data.mentions.filter((x) => x.field === "content")) {
+    assert.ok(marks.some((k) => k.name === m.name && k.text === m.text), `mention ${m.text} (${m.name}) is not marked`);
+  }
   const colours = await page.$$eval("#doc mark", (ms) => new Set(ms.map((m) => getComputedStyle(m).backgroundColor)).size);
   assert.ok(colours >= 4, `only ${colours} highlight colours`);
 
