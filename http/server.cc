@@ -2,17 +2,21 @@
 
 #include <utility>
 
-#include "geo/gazetteer.h"
 #include "http/handlers.h"
 
 namespace lexora::http {
 
-api::Status Server::New(std::shared_ptr<const miner::Miner> miner, std::unique_ptr<Server>* out) {
+api::Status Server::New(std::shared_ptr<const miner::Miner> miner,
+                        std::shared_ptr<const miner::Resources> resources,
+                        std::unique_ptr<Server>* out) {
   if (!miner) return api::Status::Error("miner not set");
+  if (!resources) return api::Status::Error("resources not set");
   std::unique_ptr<Server> s(new Server());
   s->miner_ = std::move(miner);
-  auto analyse = [m = s->miner_.get()](ResponseWriter& w, const Request& r) {
-    CallAnalyse(*m, geo::Default(), w, r);
+  s->resources_ = std::move(resources);
+  auto analyse = [m = s->miner_.get(), r = s->resources_.get()](ResponseWriter& w,
+                                                                const Request& req) {
+    CallAnalyse(*m, r->gazetteer, w, req);
   };
   Router& router = s->router_;
   router.Handle("POST:/lexora/api/v1/analyse", analyse, Runs::kWorker);
