@@ -1,9 +1,9 @@
 #include "app/loaders.h"
 
 #include <future>
-#include <memory>
+#include <string>
 #include <system_error>
-#include <utility>
+#include <vector>
 
 #include "classify/nclass.h"
 #include "classify/tclass.h"
@@ -17,70 +17,49 @@ namespace lexora::app {
 
 namespace {
 
-// Wraps a store loader that reports a std::error_code.
-template <std::error_code (*Init)()>
-api::Status Load() {
-  if (std::error_code e = Init()) return api::Status::Error(e.message());
-  return api::Status::Ok();
+api::Status FromCode(std::error_code e) {
+  return e ? api::Status::Error(e.message()) : api::Status::Ok();
 }
-
-// A loader started before its slot is reached, on a thread of its own, so
-// that it runs beside the loaders before it. Its slot waits for it and
-// reports its result there, so start-up still sees the results in table
-// order: a failure before the slot stops start-up as it did (the loader's
-// work is then waited for and dropped with the table), and no loader after
-// the slot runs before the slot's result is known. A loader run this way
-// must share nothing with the loaders before its slot and never end the
-// process itself.
-class Early {
- public:
-  explicit Early(api::Status (*init)()) : init_(init) {}
-
-  // Starts the loader once; where no thread can be had, it runs at Wait.
-  void Start() {
-    if (result_.valid()) return;
-    try {
-      result_ = std::async(std::launch::async, init_);
-    } catch (const std::system_error&) {
-      result_ = std::async(std::launch::deferred, init_);
-    }
-  }
-
-  // The loader's result (an exception it threw comes out here, on the
-  // start-up thread). A second call loads again, as a second call of a
-  // loader would.
-  api::Status Wait() {
-    Start();
-    return result_.get();
-  }
-
- private:
-  api::Status (*init_)();
-  std::future<api::Status> result_;  // its destructor waits for the thread
-};
 
 }  // namespace
 
-// The word forms take most of start-up on their own; they load on a second
-// thread from the first slot on, beside the classifiers and word lists.
+// The word forms take most of start-up on their own, so they load early,
+// beside the classifiers and word lists.
 LoaderTable DefaultLoaders() {
-  auto forms = std::make_shared<Early>(Load<word::forms::Init>);
+  using R = miner::Resources;
   return {{
-      {"sentiment classifier",
-       [forms] {
-         forms->Start();
-         return Load<classify::tclass::Init>();
-       }},
-      {"document classifier", Load<classify::nclass::Init>},
-      {"general stop words", Load<word::stop::Init>},
-      {"sentiment stop words", Load<word::tclass::stop::Init>},
-      {"general sequences", Load<word::sequence::Init>},
-      {"sentiment sequences", Load<word::tclass::sequence::Init>},
-      {"word forms", [forms] { return forms->Wait(); }},
-      {"stemmer", Load<word::stem::Init>},
-      {"gazetteer", Load<geo::Init>},
-      {"schema", Load<word::InitS>},
+      {"sentiment classifier", [](R& r) { return FromCode(classify::tclass::Init(r.tclass)); }},
+      {"document classifier", [](R& r) { return FromCode(classify::nclass::Init(r.nclass)); }},
+      {"general stop words", [](R& r) { return FromCode(word::stop::Init(r.stop)); }},
+      {"sentiment stop words",
+       [](R& r) { return FromCode(word::tclass::stop::Init(r.tclass_stop)); }},
+      {"general sequences", [](R& r) { return FromCode(word::sequence::Init(r.sequence)); }},
+      {"sentiment sequences",
+       [](R& r) { return FromCode(word::tclass::sequence::Init(r.tclass_sequence)); }},
+      {"word forms", [](R& r) { return FromCode(word::forms::Init(r.forms)); }, true},
+      {"stemmer", [](R& r) { return FromCode(word::stem::Init(r.fixed_stems, r.suffixes)); }},
+      {"gazetteer", [](R& r) { return FromCode(geo::Init(r.gazetteer)); }},
+      {"schema", [](R& r) { return FromCode(word::InitS(r.schema)); }},
   }};
+}
+
+api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out) {
+  // Each early loader's result; a future's destructor waits for its thread.
+  std::vector<std::future<api::Status>> early(loaders.size());
+  for (std::size_t i = 0; i < loaders.size(); ++i) {
+    if (!loaders[i].early) continue;
+    const auto run = [&init = loaders[i].init, out] { return init(*out); };
+    try {
+      early[i] = std::async(std::launch::async, run);
+    } catch (const std::system_error&) {
+      early[i] = std::async(std::launch::deferred, run);  // no thread: run at its place
+    }
+  }
+  for (std::size_t i = 0; i < loaders.size(); ++i) {
+    api::Status st = early[i].valid() ? early[i].get() : loaders[i].init(*out);
+    if (!st.ok()) return api::Status::Error(std::string(loaders[i].name) + ": " + st.message());
+  }
+  return api::Status::Ok();
 }
 
 }  // namespace lexora::app

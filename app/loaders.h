@@ -6,21 +6,28 @@
 #include <string_view>
 
 #include "api/status.h"
+#include "miner/resources.h"
 
 namespace lexora::app {
 
-// One resource store's loader. An empty `init` succeeds (its store has not
-// landed yet).
+// One store's loader: fills its part of the resources.
 struct Loader {
   std::string_view name;
-  std::function<api::Status()> init;
+  std::function<api::Status(miner::Resources&)> init;
+  // Started on a thread of its own before the first loader; its result is
+  // still taken at its place in the order. It must share nothing with the
+  // loaders before it.
+  bool early = false;
 };
 
-// The loaders in the fixed order of start-up; the first failure stops it.
 using LoaderTable = std::array<Loader, 10>;
 
-// The real table: each slot is filled with its store's loader.
+// The loaders of the embedded resources, in the fixed order of start-up.
 LoaderTable DefaultLoaders();
+
+// Runs the loaders in table order into `out`. The first failure stops it
+// ("<name>: <error>"); no loader after it runs (an early one is waited for).
+api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out);
 
 }  // namespace lexora::app
 

@@ -68,23 +68,21 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
   logger->Infof("version: %s", std::string(api::Version()).c_str());
   logger->Infof("daemon mode: %s", opt.d ? "true" : "false");
 
-  for (const Loader& loader : loaders) {
-    if (!loader.init) continue;
-    if (!loader.init().ok()) {
-      logger->Error("invalid data");
-      return 1;
-    }
+  auto resources = std::make_shared<miner::Resources>();
+  if (!LoadResources(loaders, resources.get()).ok()) {
+    logger->Error("invalid data");
+    return 1;
   }
 
   // One analysis per server worker, each with its three pool threads.
   const unsigned workers = miner::DefaultWorkers();
-  std::shared_ptr<miner::Miner> miner = miner::Miner::New();
+  std::shared_ptr<miner::Miner> miner = miner::Miner::New(resources);
   miner->WithLogger(logger).WithWorkers(workers);
 
   // Destroyed before the end actions run: requests in flight get their
   // grace and their access lines before "finish".
   std::unique_ptr<http::Server> server;
-  if (api::Status st = http::Server::New(miner, &server); !st.ok()) {
+  if (api::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
     logger->Error(st.message());
     return 1;
   }

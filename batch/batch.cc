@@ -192,25 +192,25 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
     }
   }
 
-  // The same stores, in the same order, as the service loads at start.
-  for (const app::Loader& loader : loaders) {
-    if (!loader.init) continue;
-    if (const api::Status st = loader.init(); !st.ok()) {
-      report("invalid data: " + std::string(loader.name) + ": " + st.message());
-      return 1;
-    }
-  }
-  std::unique_ptr<http::Server> server;
-  if (const api::Status st = http::Server::New(miner::Miner::New(), &server); !st.ok()) {
-    report(st.message());
-    return 1;
-  }
-
   // Two documents per core: the four parts of one analysis end at different
   // times, and a second document fills a core while the first waits for its
   // slowest part.
   const unsigned workers =
       opt.workers ? opt.workers : 2 * std::max(1u, std::thread::hardware_concurrency());
+
+  // The same stores, in the same order, as the service loads at start.
+  auto resources = std::make_shared<miner::Resources>();
+  if (const api::Status st = app::LoadResources(loaders, resources.get()); !st.ok()) {
+    report("invalid data: " + st.message());
+    return 1;
+  }
+  std::shared_ptr<miner::Miner> miner = miner::Miner::New(resources);
+  miner->WithWorkers(workers);
+  std::unique_ptr<http::Server> server;
+  if (const api::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
+    report(st.message());
+    return 1;
+  }
   Progress progress(2, !opt.no_progress && ::isatty(2) == 1, total_bytes);
   LineReader reader(in, http::kMaxBodyBytes);
   std::string read_error, write_error;

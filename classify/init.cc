@@ -33,14 +33,17 @@ std::error_code LoadEmbedded(res::Texts& texts, std::string_view name, Model& ou
 
 }  // namespace
 
-std::error_code nclass::Init() {
+std::error_code nclass::Init(Model& out) {
   static res::Texts texts(res::data::Nclass());
-  return LoadEmbedded(texts, "nclass", internal::ModuleNclass());
+  return LoadEmbedded(texts, "nclass", out);
 }
 
-std::error_code tclass::Init() {
+std::error_code tclass::Init(Model& out) {
   static res::Texts texts(res::data::Tclass());
-  return LoadEmbedded(texts, "tclass", internal::ModuleTclass());
+  return LoadEmbedded(texts, "tclass", out);
 }
+
+std::error_code nclass::Init() { return Init(internal::ModuleNclass()); }
+std::error_code tclass::Init() { return Init(internal::ModuleTclass()); }
 
 }  // namespace lexora::classify

@@ -21,6 +21,8 @@ namespace lexora::classify::nclass {
 // embedded bytes. Returns the first decompression error (a broken gzip
 // header), leaving the model as it was. Start-up only.
 [[nodiscard]] std::error_code Init();
+// The same into `out`.
+[[nodiscard]] std::error_code Init(Model& out);
 
 // The module-level model (empty before Init).
 const Model& Tables();

@@ -42,11 +42,12 @@ void Check(bool ok, const char* what) {
 
 http::Server& TheServer() {
   static const std::unique_ptr<http::Server> server = [] {
+    auto resources = std::make_shared<lexora::miner::Resources>();
     for (const auto& load : lexora::testing::fixture::FixtureLoaders()) {
-      Check(load().ok(), "a fixture resource does not load");
+      Check(load(*resources).ok(), "a fixture resource does not load");
     }
     std::unique_ptr<http::Server> s;
-    Check(http::Server::New(lexora::miner::Miner::New(), &s).ok(), "no server");
+    Check(http::Server::New(lexora::miner::Miner::New(resources), resources, &s).ok(), "no server");
     return s;
   }();
   return *server;

@@ -56,13 +56,4 @@ std::error_code Load(std::span<const unsigned char> gz, Store& out) {
   return {};
 }
 
-namespace internal {
-Store& Module() {
-  static Store store;
-  return store;
-}
-}  // namespace internal
-
-const Store& Default() { return internal::Module(); }
-
 }  // namespace lexora::geo

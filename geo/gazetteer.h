@@ -10,8 +10,7 @@
 // every "_" becomes a space. A later line for a name replaces the earlier one.
 //
 // Thread safety: a Store is only read after it is built; Get may run on any
-// number of threads at once without locks. The module-level store is filled
-// by Init on the start-up thread before any reader starts.
+// number of threads at once without locks.
 
 #include <cstddef>
 #include <span>
@@ -51,12 +50,9 @@ class Store {
 // and leaves out unchanged.
 [[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, Store& out);
 
-// Loads the embedded "/geo" text into the module-level store and releases the
-// embedded bytes. On error the store is left as it was. Start-up only.
-[[nodiscard]] std::error_code Init();
-
-// The module-level store (empty before Init).
-const Store& Default();
+// Loads the embedded "/geo" text into `out` and releases the embedded bytes.
+// On error `out` is left as it was. Start-up only.
+[[nodiscard]] std::error_code Init(Store& out);
 
 }  // namespace lexora::geo
 

@@ -5,13 +5,10 @@
 #include "res/release.h"
 
 namespace lexora::geo {
-namespace internal {
-Store& Module();  // gazetteer.cc
-}  // namespace internal
 
-std::error_code Init() {
+std::error_code Init(Store& out) {
   static res::Texts texts(res::data::Geo());
-  if (std::error_code ec = Load(texts.Get("/geo"), internal::Module())) return ec;
+  if (std::error_code ec = Load(texts.Get("/geo"), out)) return ec;
   texts.Release();
   return {};
 }

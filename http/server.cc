@@ -4,22 +4,25 @@
 #include <utility>
 
 #include "api/version.h"
-#include "geo/gazetteer.h"
 #include "http/handlers.h"
 #include "res/data.h"
 
 namespace lexora::http {
 
-api::Status Server::New(std::shared_ptr<const miner::Miner> miner, std::unique_ptr<Server>* out) {
+api::Status Server::New(std::shared_ptr<const miner::Miner> miner,
+                        std::shared_ptr<const miner::Resources> resources,
+                        std::unique_ptr<Server>* out) {
   if (!miner) return api::Status::Error("miner not set");
+  if (!resources) return api::Status::Error("resources not set");
   std::unique_ptr<Server> s(new Server());
   s->miner_ = std::move(miner);
+  s->resources_ = std::move(resources);
   s->metrics_ = std::make_shared<Metrics>(std::string(api::Version()));
-  auto analyse = [m = s->miner_.get(), metrics = s->metrics_.get()](ResponseWriter& w,
-                                                                    const Request& r) {
+  auto analyse = [m = s->miner_.get(), res = s->resources_.get(), metrics = s->metrics_.get()](
+                     ResponseWriter& w, const Request& r) {
     metrics->AnalyseStarted();
     const auto start = std::chrono::steady_clock::now();
-    CallAnalyse(*m, geo::Default(), w, r);
+    CallAnalyse(*m, res->gazetteer, w, r);
     metrics->AnalyseDone(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
         r.Body().size());

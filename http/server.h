@@ -13,13 +13,17 @@
 #include "http/transport.h"
 #include "log/logger.h"
 #include "miner/miner.h"
+#include "miner/resources.h"
 
 namespace lexora::http {
 
 class Server {
  public:
-  // A server with the route table filled; "miner not set" without a miner.
-  static api::Status New(std::shared_ptr<const miner::Miner> miner, std::unique_ptr<Server>* out);
+  // A server with the route table filled; "miner not set" without a miner,
+  // "resources not set" without the resources.
+  static api::Status New(std::shared_ptr<const miner::Miner> miner,
+                         std::shared_ptr<const miner::Resources> resources,
+                         std::unique_ptr<Server>* out);
 
   Server& WithLogger(std::shared_ptr<log::Logger> logger);
   // "host:port"; "127.0.0.1:8000" until set. An empty host means every
@@ -49,6 +53,7 @@ class Server {
   TransportOptions options_{
       .addr = "127.0.0.1:8000", .cert = {}, .key = {}, .threads = miner::DefaultWorkers()};
   std::shared_ptr<const miner::Miner> miner_;
+  std::shared_ptr<const miner::Resources> resources_;
   std::shared_ptr<Metrics> metrics_;
   Router router_;
   std::unique_ptr<Transport> transport_;  // declared last: stopped first

@@ -1,9 +1,8 @@
-// The miner over the module-level stores: forms dictionary, schema, the two
-// classifiers and the language profiles.
+// The miner over loaded resources: forms dictionary, schema, the two
+// classifiers with their lists and the stemmer, and the language profiles.
 #include <utility>
 
-#include "classify/nclass.h"
-#include "classify/tclass.h"
+#include "classify/classifier.h"
 #include "lang/detect.h"
 #include "miner/miner.h"
 
@@ -11,27 +10,48 @@ namespace lexora::miner {
 
 namespace {
 
-api::Status Weights(const classify::Classifier& classifier, std::string_view text,
-                    std::vector<CatRecord>* out) {
-  auto result = classifier.Classify(text);
-  if (!result.error.empty()) return api::Status::Error(std::move(result.error));
-  out->reserve(result.weights.size());
-  for (auto& [name, weight] : result.weights) out->push_back({name, weight});
-  return api::Status::Ok();
-}
+using word::WordList;
+
+// A classifier's model and lists, and the stemmer, taken from the resources.
+struct ClassifierParts {
+  ClassifierParts(const classify::Model& m, const word::WordSet& seq_set,
+                  const word::WordSet& stop_set, const Resources& r)
+      : model(&m),
+        seq(seq_set, WordList::Rules::kSequence),
+        stop(stop_set, WordList::Rules::kStop),
+        stems(r.fixed_stems, r.suffixes) {}
+
+  api::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
+    auto result = classify::Classifier(*model, &seq, &stop, stems).Classify(text);
+    if (!result.error.empty()) return api::Status::Error(std::move(result.error));
+    out->reserve(result.weights.size());
+    for (auto& [name, weight] : result.weights) out->push_back({name, weight});
+    return api::Status::Ok();
+  }
+
+  const classify::Model* model;
+  WordList seq;
+  WordList stop;
+  word::stem::Processor stems;
+};
 
 }  // namespace
 
-std::shared_ptr<Miner> Miner::New() {
+std::shared_ptr<Miner> Miner::New(std::shared_ptr<const Resources> resources) {
+  const Resources& r = *resources;
   Analysers analysers;
-  analysers.categories = [](std::string_view text, std::vector<CatRecord>* out) {
-    return Weights(classify::nclass::NewClassifier(), text, out);
+  analysers.categories = [parts = ClassifierParts(r.nclass, r.sequence, r.stop, r)](
+                             std::string_view text, std::vector<CatRecord>* out) {
+    return parts.Weights(text, out);
   };
-  analysers.sentiment = [](std::string_view text, std::vector<CatRecord>* out) {
-    return Weights(classify::tclass::NewClassifier(), text, out);
+  analysers.sentiment = [parts = ClassifierParts(r.tclass, r.tclass_sequence, r.tclass_stop, r)](
+                            std::string_view text, std::vector<CatRecord>* out) {
+    return parts.Weights(text, out);
   };
   analysers.language = [](std::string_view text) { return lang::Detect(text); };
-  return New(word::forms::Default(), word::Schema(), std::move(analysers));
+  std::shared_ptr<Miner> miner = New(r.forms, word::Schema(r.schema), std::move(analysers));
+  miner->resources_ = std::move(resources);
+  return miner;
 }
 
 }  // namespace lexora::miner

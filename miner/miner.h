@@ -11,6 +11,7 @@
 
 #include "api/status.h"
 #include "log/logger.h"
+#include "miner/resources.h"
 #include "word/forms.h"
 #include "word/schema.h"
 
@@ -76,9 +77,8 @@ struct Analysers {
 // Thread safety: Process may run on any number of threads at once.
 class Miner {
  public:
-  // The miner over the module-level forms dictionary, schema, classifiers and
-  // language profiles. The stores must be loaded before the first Process.
-  static std::shared_ptr<Miner> New();
+  // The miner over the loaded resources, which it keeps.
+  static std::shared_ptr<Miner> New(std::shared_ptr<const Resources> resources);
   // A miner over the given stores and analysers (tests, benchmarks). The
   // stores must outlive the miner.
   static std::shared_ptr<Miner> New(const word::forms::Index& forms, word::Schema schema,
@@ -107,6 +107,7 @@ class Miner {
   word::Schema schema_;
   Analysers analysers_;
   std::shared_ptr<log::Logger> log_ = log::NewNop();
+  std::shared_ptr<const Resources> resources_;  // what the references above point into
   unsigned workers_;
   mutable std::once_flag pool_once_;
   mutable std::shared_ptr<boost::asio::thread_pool> pool_;  // null: no threads

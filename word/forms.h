@@ -72,6 +72,8 @@ class Index {
 // Loads the embedded "/formsdb" text into the module-level index and releases
 // the embedded bytes. On error the index is left as it was. Start-up only.
 [[nodiscard]] std::error_code Init();
+// The same into `out`.
+[[nodiscard]] std::error_code Init(Index& out);
 
 // The module-level index (empty before Init).
 const Index& Default();

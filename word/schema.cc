@@ -150,7 +150,9 @@ void SchemaIndex::Freeze(const Nodes& nodes) {
   }
 }
 
-void Init(std::string_view text) {
+void Init(std::string_view text) { Init(text, ModuleIndex()); }
+
+void Init(std::string_view text, SchemaIndex& out) {
   std::string duplicate;
   auto index = SchemaIndex::Build(text, CurrentYear(), &duplicate);
   if (!index) {
@@ -158,7 +160,7 @@ void Init(std::string_view text) {
     std::fflush(stderr);
     std::exit(1);
   }
-  ModuleIndex() = std::move(*index);
+  out = std::move(*index);
 }
 
 const SchemaIndex& Index() { return ModuleIndex(); }

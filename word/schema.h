@@ -147,11 +147,14 @@ class SchemaIndex {
 // leaving the index as it was; a duplicate key ends the process (see Init).
 // Start-up only.
 [[nodiscard]] std::error_code InitS();
+// The same into `out`.
+[[nodiscard]] std::error_code InitS(SchemaIndex& out);
 
 // Builds the module-level index from the decompressed "/schemadb" text. A
 // duplicate key writes "double schema key: <key>" to standard error and ends
 // the process with status 1. Called once at start-up, before any `Schema` use.
 void Init(std::string_view text);
+void Init(std::string_view text, SchemaIndex& out);
 
 // The module-level index (empty until `Init` has run; the same object
 // before and after).

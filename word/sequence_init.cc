@@ -4,11 +4,11 @@
 
 namespace lexora::word::sequence {
 
-std::error_code Init() {
+std::error_code Init() { return Init(internal::ModuleSequence()); }
+
+std::error_code Init(WordSet& out) {
   static res::Texts texts(res::data::WordSequence());
-  if (std::error_code ec = Load(texts.Get("/words/sequence"), internal::ModuleSequence())) {
-    return ec;
-  }
+  if (std::error_code ec = Load(texts.Get("/words/sequence"), out)) return ec;
   texts.Release();
   return {};
 }

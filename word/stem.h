@@ -119,6 +119,8 @@ class Processor {
 // module-level stores and releases the embedded bytes. On error the stores are
 // left as they were. Start-up only.
 [[nodiscard]] std::error_code Init();
+// The same into the given stores.
+[[nodiscard]] std::error_code Init(Store& fixed, Store& suffix);
 
 // A processor over the module-level stores (empty before Init: every word
 // then goes through the number, hyphen and plain rules only).

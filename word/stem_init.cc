@@ -4,10 +4,12 @@
 
 namespace lexora::word::stem {
 
-std::error_code Init() {
+std::error_code Init() { return Init(internal::ModuleFixedStems(), internal::ModuleSuffixes()); }
+
+std::error_code Init(Store& fixed, Store& suffix) {
   static res::Texts texts(res::data::Stem());
   if (std::error_code ec = Load(texts.Get("/stem/fixed"), texts.Get("/stem/suffix"),
-                                internal::ModuleFixedStems(), internal::ModuleSuffixes())) {
+                                fixed, suffix)) {
     return ec;
   }
   texts.Release();

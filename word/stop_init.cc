@@ -4,10 +4,12 @@
 
 namespace lexora::word::stop {
 
-std::error_code Init() {
+std::error_code Init() { return Init(internal::ModuleStop()); }
+
+std::error_code Init(WordSet& out) {
   static res::Texts texts(res::data::WordStop());
   if (std::error_code ec = Load(texts.Get("/words/stop", 0), texts.Get("/words/stop", 1),
-                                internal::ModuleStop())) {
+                                out)) {
     return ec;
   }
   texts.Release();

@@ -4,12 +4,11 @@
 
 namespace lexora::word::tclass::sequence {
 
-std::error_code Init() {
+std::error_code Init() { return Init(internal::ModuleTclassSequence()); }
+
+std::error_code Init(WordSet& out) {
   static res::Texts texts(res::data::TclassSequence());
-  if (std::error_code ec = word::sequence::Load(texts.Get("/words/sequence"),
-                                                internal::ModuleTclassSequence())) {
-    return ec;
-  }
+  if (std::error_code ec = word::sequence::Load(texts.Get("/words/sequence"), out)) return ec;
   texts.Release();
   return {};
 }

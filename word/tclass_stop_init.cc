@@ -4,11 +4,13 @@
 
 namespace lexora::word::tclass::stop {
 
-std::error_code Init() {
+std::error_code Init() { return Init(internal::ModuleTclassStop()); }
+
+std::error_code Init(WordSet& out) {
   static res::Texts texts(res::data::TclassStop());
   if (std::error_code ec = word::stop::Load(texts.Get("/words/stop", 0),
                                             texts.Get("/words/stop", 1),
-                                            internal::ModuleTclassStop())) {
+                                            out)) {
     return ec;
   }
   texts.Release();

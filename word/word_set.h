@@ -158,42 +158,55 @@ enum class ListId { kStop, kSequence, kTclassStop, kTclassSequence };
 // The module-level set of a list (empty before its Init).
 const WordSet& ModuleList(ListId id);
 
-// A handle without fields on one module-level list: the stop rules (an entry,
-// or any string holding "@" or ":") for the two stop lists, plain membership
-// for the two sequence lists.
+// One set as a classifier's list: the stop rules (an entry, or any string
+// holding "@" or ":") or plain membership (sequence lists). The set must
+// outlive the list.
+class WordList final : public Store {
+ public:
+  enum class Rules { kStop, kSequence };
+  WordList(const WordSet& set, Rules rules) : set_(&set), stop_rules_(rules == Rules::kStop) {}
+
+  bool Check(std::string_view s) const override {
+    return stop_rules_ ? stop::Check(*set_, s) : set_->Contains(s);
+  }
+  bool Absorbs(std::string_view word) const override {
+    return stop_rules_ && stop::Absorbs(word);
+  }
+  bool Extends(std::string_view prefix) const override { return set_->Extends(prefix); }
+  bool Follows(std::string_view word) const override {
+    return Absorbs(word) || set_->Follows(word);
+  }
+  // Each list has a set of its own, so the set's stamp names the answers.
+  std::uint64_t Serial() const override { return set_->serial(); }
+
+ private:
+  const WordSet* set_;
+  bool stop_rules_;
+};
+
+// A handle without fields on one module-level list (tools and tests).
 template <ListId kId>
 class ListStorage final : public Store {
  public:
-  static constexpr bool kStopRules = kId == ListId::kStop || kId == ListId::kTclassStop;
+  bool Check(std::string_view s) const override { return List().Check(s); }
+  bool Absorbs(std::string_view word) const override { return List().Absorbs(word); }
+  bool Extends(std::string_view prefix) const override { return List().Extends(prefix); }
+  bool Follows(std::string_view word) const override { return List().Follows(word); }
+  std::uint64_t Serial() const override { return List().Serial(); }
 
-  bool Check(std::string_view s) const override {
-    if constexpr (kStopRules) {
-      return stop::Check(ModuleList(kId), s);
-    } else {
-      return ModuleList(kId).Contains(s);
-    }
+ private:
+  static WordList List() {
+    constexpr bool kStopRules = kId == ListId::kStop || kId == ListId::kTclassStop;
+    return WordList(ModuleList(kId),
+                    kStopRules ? WordList::Rules::kStop : WordList::Rules::kSequence);
   }
-  bool Absorbs(std::string_view word) const override {
-    if constexpr (kStopRules) {
-      return stop::Absorbs(word);
-    } else {
-      return false;
-    }
-  }
-  bool Extends(std::string_view prefix) const override {
-    return ModuleList(kId).Extends(prefix);
-  }
-  bool Follows(std::string_view word) const override {
-    return Absorbs(word) || ModuleList(kId).Follows(word);
-  }
-  // Each list has a set of its own, so the set's stamp names the answers.
-  std::uint64_t Serial() const override { return ModuleList(kId).serial(); }
 };
 
 namespace stop {
 // Loads the two embedded general "/words/stop" texts into the module-level
 // set and releases them. Start-up only.
 [[nodiscard]] std::error_code Init();
+[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
 // The general stop list.
 using Storage = ListStorage<ListId::kStop>;
 }  // namespace stop
@@ -201,6 +214,7 @@ using Storage = ListStorage<ListId::kStop>;
 namespace sequence {
 // Loads the embedded general "/words/sequence" text. Start-up only.
 [[nodiscard]] std::error_code Init();
+[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
 // The general sequence list.
 using Storage = ListStorage<ListId::kSequence>;
 }  // namespace sequence
@@ -210,11 +224,13 @@ namespace tclass {
 namespace stop {
 // Loads the two embedded sentiment "/words/stop" texts. Start-up only.
 [[nodiscard]] std::error_code Init();
+[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
 using Storage = ListStorage<ListId::kTclassStop>;
 }  // namespace stop
 namespace sequence {
 // Loads the embedded sentiment "/words/sequence" text. Start-up only.
 [[nodiscard]] std::error_code Init();
+[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
 using Storage = ListStorage<ListId::kTclassSequence>;
 }  // namespace sequence
 }  // namespace tclass

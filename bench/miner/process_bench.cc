@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "app/loaders.h"
 #include "bench/articles.h"
 #include "classify/nclass.h"
 #include "classify/tclass.h"
@@ -58,6 +59,7 @@ class Documents {
 
   bool ok() const { return miner_ != nullptr; }
   const Miner& miner() const { return *miner_; }
+  const Resources& resources() const { return *resources_; }
 
   // A document of about kb kilobytes.
   Input Document(int kb) const { return Cut(title_, body_, kb); }
@@ -96,18 +98,16 @@ class Documents {
       body_ += article.text + "\n\n";
     }
     if (body_.empty()) return;
-    // The start-up order of the service.
-    if (classify::tclass::Init() || classify::nclass::Init() || word::stop::Init() ||
-        word::tclass::stop::Init() || word::sequence::Init() || word::tclass::sequence::Init() ||
-        word::forms::Init() || word::stem::Init() || word::InitS()) {
-      return;
-    }
-    miner_ = Miner::New();
+    auto resources = std::make_shared<Resources>();
+    if (!app::LoadResources(app::DefaultLoaders(), resources.get()).ok()) return;
+    resources_ = resources;
+    miner_ = Miner::New(resources);
   }
 
   std::string title_;
   std::string body_;
   std::vector<bench::Article> articles_;
+  std::shared_ptr<const Resources> resources_;
   std::shared_ptr<Miner> miner_;
 };
 
@@ -169,7 +169,8 @@ double ThreadSeconds() {
 // The keyword worker of Process: tokens through a State, with the counts.
 std::size_t Keywords(std::string_view text) {
   auto made = text::Tokenizer::New(text);
-  State state(word::forms::Default(), word::Schema());
+  const Resources& r = Documents::Get().resources();
+  State state(r.forms, word::Schema(r.schema));
   std::int64_t words = 0;
   while (auto token = made.tokenizer->Token()) {
     const bool punctuation = IsPunctuation(*token);
@@ -197,12 +198,20 @@ void BM_Workers(benchmark::State& state) {
     benchmark::DoNotOptimize(work());
     seconds[stage] += ThreadSeconds() - start;
   };
+  const Resources& r = Documents::Get().resources();
+  using word::WordList;
+  const WordList seq(r.sequence, WordList::Rules::kSequence), stop(r.stop, WordList::Rules::kStop);
+  const WordList tseq(r.tclass_sequence, WordList::Rules::kSequence),
+      tstop(r.tclass_stop, WordList::Rules::kStop);
+  const word::stem::Processor stems(r.fixed_stems, r.suffixes);
   for (auto _ : state) {
     timed(kKeywords, [&] { return Keywords(text); });
-    timed(kCategories,
-          [&] { return classify::nclass::NewClassifier().Classify(text).weights.size(); });
-    timed(kSentiment,
-          [&] { return classify::tclass::NewClassifier().Classify(text).weights.size(); });
+    timed(kCategories, [&] {
+      return classify::Classifier(r.nclass, &seq, &stop, stems).Classify(text).weights.size();
+    });
+    timed(kSentiment, [&] {
+      return classify::Classifier(r.tclass, &tseq, &tstop, stems).Classify(text).weights.size();
+    });
     timed(kLanguage, [&] { return lang::Detect(text).size(); });
     timed(kTokenize, [&] { return Tokenize(text); });
   }

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +118,25 @@ TEST(LoadersTest, TenSlotsInTheStartUpOrder) {
       "gazetteer",            "schema"};
   ASSERT_EQ(t.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(t[i].name, names[i]);
+}
+
+TEST(LoadersTest, FirstFailureStopsAndNamesItsLoader) {
+  // Which loaders ran, as bits by slot; the word forms slot starts early.
+  for (const std::size_t failing : std::vector<std::size_t>{0, 4, 6, 9}) {
+    std::atomic<unsigned> ran{0};
+    LoaderTable t = DefaultLoaders();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i].init = [&ran, i, failing](miner::Resources&) {
+        ran |= 1u << i;
+        return i == failing ? api::Status::Error("broken") : api::Status::Ok();
+      };
+    }
+    miner::Resources r;
+    const api::Status st = LoadResources(t, &r);
+    EXPECT_EQ(st.message(), std::string(t[failing].name) + ": broken");
+    const unsigned before = (1u << (failing + 1)) - 1;  // every slot up to the failing one
+    EXPECT_EQ(ran & ~(1u << 6), before & ~(1u << 6)) << failing;
+  }
 }
 
 }  // namespace

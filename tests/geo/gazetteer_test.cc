@@ -78,16 +78,17 @@ TEST(GeoLoadTest, ErrorsAndSuccess) {
 
 TEST(GeoInitTest, LoadsEmbeddedTextOnce) {
   for (const res::Blob& b : res::data::Geo()) testing::Touch(b.bytes);
-  ASSERT_FALSE(Init());
+  Store store;
+  ASSERT_FALSE(Init(store));
   for (const res::Blob& b : res::data::Geo()) {
     if (const auto resident = testing::ResidentPages(b.bytes)) {
       EXPECT_EQ(*resident, 0u);
     }
   }
-  const std::size_t places = Default().size();
+  const std::size_t places = store.size();
   EXPECT_GT(places, 0u);
-  EXPECT_EQ(Init(), res::GzipError::kHeader);
-  EXPECT_EQ(Default().size(), places);
+  EXPECT_EQ(Init(store), res::GzipError::kHeader);
+  EXPECT_EQ(store.size(), places);
 }
 
 }  // namespace

@@ -3,9 +3,8 @@
 
 // The loaders of the fixture resources (fixture_data.h), one per slot of the
 // service's loader table and in its order: each compresses its fixture texts
-// and loads them into the module-level store through the store's own gzip
-// loader. Used by the fixture service and by the in-process analyse fuzz
-// target.
+// and loads them into its store through the store's own gzip loader. Used by
+// the fixture service and by the in-process analyse fuzz target.
 
 #include <array>
 #include <functional>
@@ -13,18 +12,10 @@
 #include <system_error>
 
 #include "api/status.h"
-#include "classify/internal.h"
-#include "classify/model.h"
-#include "geo/gazetteer.h"
+#include "miner/resources.h"
 #include "res/gzip.h"
 #include "tests/http/fixture_data.h"
 #include "tests/res/gzip_fixture.h"
-#include "word/internal.h"
-#include "word/schema.h"
-
-namespace lexora::geo::internal {
-Store& Module();  // geo/gazetteer.cc
-}  // namespace lexora::geo::internal
 
 namespace lexora::testing::fixture {
 
@@ -47,30 +38,28 @@ inline api::Status LoadStop(std::string_view first, std::string_view second, wor
 
 }  // namespace loaders_detail
 
-inline std::array<std::function<api::Status()>, 10> FixtureLoaders() {
-  namespace internal = word::internal;
+inline std::array<std::function<api::Status(miner::Resources&)>, 10> FixtureLoaders() {
   using loaders_detail::FromCode;
   using loaders_detail::LoadModel;
   using loaders_detail::LoadStop;
+  using R = miner::Resources;
   return {{
-      [] { return LoadModel(kSentiment, classify::internal::ModuleTclass()); },
-      [] { return LoadModel(kCategories, classify::internal::ModuleNclass()); },
-      [] { return LoadStop(kStop, "", internal::ModuleStop()); },
-      [] { return LoadStop(kStop, "", internal::ModuleTclassStop()); },
-      [] { return FromCode(word::sequence::Load(Gzip(kSequence), internal::ModuleSequence())); },
-      [] {
-        return FromCode(word::sequence::Load(Gzip(kSequence), internal::ModuleTclassSequence()));
+      [](R& r) { return LoadModel(kSentiment, r.tclass); },
+      [](R& r) { return LoadModel(kCategories, r.nclass); },
+      [](R& r) { return LoadStop(kStop, "", r.stop); },
+      [](R& r) { return LoadStop(kStop, "", r.tclass_stop); },
+      [](R& r) { return FromCode(word::sequence::Load(Gzip(kSequence), r.sequence)); },
+      [](R& r) { return FromCode(word::sequence::Load(Gzip(kSequence), r.tclass_sequence)); },
+      [](R& r) { return FromCode(word::forms::Load(Gzip(kForms), r.forms)); },
+      [](R& r) {
+        return FromCode(
+            word::stem::Load(Gzip(kStemFixed), Gzip(kStemSuffix), r.fixed_stems, r.suffixes));
       },
-      [] { return FromCode(word::forms::Load(Gzip(kForms), internal::ModuleForms())); },
-      [] {
-        return FromCode(word::stem::Load(Gzip(kStemFixed), Gzip(kStemSuffix),
-                                         internal::ModuleFixedStems(), internal::ModuleSuffixes()));
-      },
-      [] { return FromCode(geo::Load(Gzip(kGazetteer), geo::internal::Module())); },
-      [] {
+      [](R& r) { return FromCode(geo::Load(Gzip(kGazetteer), r.gazetteer)); },
+      [](R& r) {
         res::Prepared schema = res::PrepareData(Gzip(kSchema));
         if (schema.error) return FromCode(schema.error);
-        word::Init(schema.text);
+        word::Init(schema.text, r.schema);
         return api::Status::Ok();
       },
   }};

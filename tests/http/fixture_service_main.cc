@@ -1,6 +1,6 @@
 // The service entry over small fixture resources instead of the embedded
-// data: every slot of the loader table loads its fixture texts into the
-// module-level store (fixture_loaders.h), so a test knows the whole answer to
+// data: every slot of the loader table loads its fixture texts into its
+// store (fixture_loaders.h), so a test knows the whole answer to
 // a document in advance. The texts are shared with the test through
 // tests/http/fixture_data.h.
 

@@ -103,7 +103,8 @@ struct Answer {
 class RouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Server::New(miner::Miner::New(), &server_).ok());
+    auto resources = std::make_shared<miner::Resources>();
+    ASSERT_TRUE(Server::New(miner::Miner::New(resources), resources, &server_).ok());
     server_->WithLogger(log_);
   }
 
@@ -128,8 +129,9 @@ class RouterTest : public ::testing::Test {
 
 TEST(ServerTest, NeedsAMiner) {
   std::unique_ptr<Server> s;
-  const api::Status st = Server::New(nullptr, &s);
-  EXPECT_EQ(st.message(), "miner not set");
+  const auto resources = std::make_shared<miner::Resources>();
+  EXPECT_EQ(Server::New(nullptr, resources, &s).message(), "miner not set");
+  EXPECT_EQ(Server::New(miner::Miner::New(resources), nullptr, &s).message(), "resources not set");
   EXPECT_EQ(s, nullptr);
 }
 
