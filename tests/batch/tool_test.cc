@@ -59,8 +59,10 @@ TEST(BatchToolTest, AnswersEachLineAsTheServiceDoes) {
        true, ""},
       {R"({"content":"Москва и Санкт-Петербург."})", false, ""},
       {"", false, "line 6: bad_request: invalid json"},
+      // Read, not refused: a lone surrogate escape, an ignored number out of range.
+      {R"({"requestId":"b-7","x":-1e999999,"content":"Москва \ud83d"})", true, ""},
       // The last line has no "\n" and ends in "\r".
-      {R"({"requestId":"b-7","content":"Мама мыла раму."})", true, ""},
+      {R"({"requestId":"b-8","content":"Мама мыла раму."})", true, ""},
   };
   TempDir dir;
   std::string input;
@@ -100,7 +102,7 @@ TEST(BatchToolTest, AnswersEachLineAsTheServiceDoes) {
   }
   // No progress bar: standard error is not a terminal.
   EXPECT_EQ(err.find('\r'), std::string::npos) << err;
-  EXPECT_NE(err.find("7 lines, 3 refused"), std::string::npos) << err;
+  EXPECT_NE(err.find("8 lines, 3 refused"), std::string::npos) << err;
 }
 
 TEST(BatchToolTest, InputAndOutputFailuresEndWithStatusOne) {
