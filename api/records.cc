@@ -1,5 +1,7 @@
 #include "api/records.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 namespace lexora::api {
@@ -217,17 +219,130 @@ class FieldSax {
   std::string error_;
 };
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of the escape \uXXXX at the start of `s`, or -1.
+long UnitEscape(std::string_view s) {
+  if (s.size() < 6 || s[0] != '\\' || s[1] != 'u') return -1;
+  long unit = 0;
+  for (std::size_t i = 2; i < 6; ++i) {
+    const int d = HexDigit(s[i]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the JSON number at the start of `s` (-?(0|[1-9][0-9]*)(.[0-9]+)?
+// ([eE][+-]?[0-9]+)?, longest match), 0 when none starts there.
+std::size_t NumberLength(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    const std::size_t from = i;
+    while (i < s.size() && IsDigit(s[i])) ++i;
+    return i > from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return 0;
+  }
+  if (i + 1 < s.size() && s[i] == '.' && IsDigit(s[i + 1])) {
+    ++i;
+    digits();
+  }
+  if (i + 1 < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    const std::size_t at = i;
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (!digits()) i = at;
+  }
+  return i;
+}
+
+// True when the number has no finite double value (1e999999, or 400
+// digits), which the parser refuses although the grammar allows it.
+bool OutOfRange(std::string_view number) {
+  if (number.size() < 16 && number.find_first_of("eE") == std::string_view::npos) return false;
+  double ignored;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), ignored);
+  return ec != std::errc() || end != number.data() + number.size();
+}
+
+// The body as the parser gets it. Where valid JSON grammar would be refused
+// by the parser, the body is made readable: bytes that are not valid UTF-8
+// become U+FFFD, an escaped surrogate without its partner becomes \ufffd,
+// and a number out of range becomes 0 (no field of a request is a number, so
+// such a number is either skipped or still the wrong type). Each change keeps
+// the body's length and its grammar, so malformed JSON stays malformed.
+std::string_view Readable(std::string_view body, std::string& copy) {
+  bool owned = false;  // body is `copy`
+  // Overwrites `length` bytes at `at` with `with`, padded with spaces.
+  auto patch = [&](std::size_t at, std::size_t length, std::string_view with) {
+    if (!owned) {
+      copy.assign(body);
+      body = copy;
+      owned = true;
+    }
+    copy.replace(at, with.size(), with);
+    for (std::size_t k = at + with.size(); k < at + length; ++k) copy[k] = ' ';
+  };
+  bool in_string = false;
+  for (std::size_t i = 0; i < body.size();) {
+    const char c = body[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      if (const std::size_t n = Utf8SequenceLength(body.substr(i)); n > 0) {
+        i += n;
+      } else {
+        // Rare: the whole body is made valid once and read again.
+        copy = ToValidUtf8(body);
+        body = copy;
+        owned = true;
+        in_string = false;
+        i = 0;
+      }
+    } else if (in_string) {
+      if (c == '"') {
+        in_string = false;
+        ++i;
+      } else if (c != '\\') {
+        ++i;
+      } else if (const long unit = UnitEscape(body.substr(i)); unit < 0xD800 || unit > 0xDFFF) {
+        i += unit < 0 ? 2 : 6;
+      } else if (const long next = UnitEscape(body.substr(i + 6));
+                 unit < 0xDC00 && next >= 0xDC00 && next <= 0xDFFF) {
+        i += 12;  // a pair
+      } else {
+        patch(i, 6, "\\ufffd");
+        i += 6;
+      }
+    } else if (c == '"') {
+      in_string = true;
+      ++i;
+    } else if (c == '-' || IsDigit(c)) {
+      const std::size_t n = NumberLength(body.substr(i));
+      if (n > 0 && OutOfRange(body.substr(i, n))) patch(i, n, "0");
+      i += n > 0 ? n : 1;
+    } else {
+      ++i;
+    }
+  }
+  return body;
+}
+
 }  // namespace
 
 Status DecodeObject(std::string_view body, std::span<const FieldTarget> fields) {
-  std::string fixed;
-  for (std::size_t i = 0, n; i < body.size(); i += n) {
-    if ((n = Utf8SequenceLength(body.substr(i))) == 0) {
-      fixed = ToValidUtf8(body);
-      body = fixed;
-      break;
-    }
-  }
+  std::string copy;
+  body = Readable(body, copy);
   FieldSax sax(fields);
   const bool ok = Json::sax_parse(body.begin(), body.end(), &sax, Json::input_format_t::json,
                                   /*strict=*/false);

@@ -119,7 +119,9 @@ void WriteJson(JsonWriter& w, const CompareResponseData& v);
 // it was. Malformed JSON, an empty body, a field of the wrong JSON type, or a
 // body that is an array, string, number or boolean fail ("invalid json" or
 // "invalid type for field %s"); the body null succeeds and sets nothing.
-// Bytes that are not valid UTF-8 read as U+FFFD.
+// Bytes that are not valid UTF-8 read as U+FFFD, and so does an escaped
+// surrogate without its partner ("\ud800"); a number out of range (1e999999)
+// is valid JSON too: skipped in an ignored key, the wrong type in a known one.
 Status Decode(std::string_view body, AnalyseRequest* out);
 Status Decode(std::string_view body, CompareRequest* out);
 

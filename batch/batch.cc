@@ -178,18 +178,36 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
     }
   }
   std::uint64_t total_bytes = 0;  // known only for a regular file
-  if (struct stat st; ::fstat(in, &st) == 0 && S_ISREG(st.st_mode)) {
+  struct stat in_stat {};
+  const bool in_regular = ::fstat(in, &in_stat) == 0 && S_ISREG(in_stat.st_mode);
+  if (in_regular) {
     const off_t at = ::lseek(in, 0, SEEK_CUR);
-    if (at >= 0 && st.st_size > at) total_bytes = static_cast<std::uint64_t>(st.st_size - at);
+    if (at >= 0 && in_stat.st_size > at) {
+      total_bytes = static_cast<std::uint64_t>(in_stat.st_size - at);
+    }
   }
 
+  // The output is truncated only once it is known not to be the input file,
+  // whatever names (links, symbolic links, redirections) the two go by.
   int out = 1;
   if (opt.output != "-") {
-    out = ::open(opt.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    out = ::open(opt.output.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (out < 0) {
       report("cannot open " + opt.output + ": " + std::strerror(errno));
       return 1;
     }
+  }
+  if (struct stat st; in_regular && ::fstat(out, &st) == 0 && st.st_dev == in_stat.st_dev &&
+                      st.st_ino == in_stat.st_ino) {
+    const std::string what = opt.output == "-" ? std::string("standard output") : opt.output;
+    const std::string from = opt.input == "-" ? std::string("standard input") : opt.input;
+    report("the output " + what + " is the input file " + from + ": refused");
+    return 2;
+  }
+  if (struct stat st; out != 1 && ::fstat(out, &st) == 0 && S_ISREG(st.st_mode) &&
+                      ::ftruncate(out, 0) != 0) {
+    report("cannot truncate " + opt.output + ": " + std::strerror(errno));
+    return 1;
   }
 
   // Two documents per core: the four parts of one analysis end at different

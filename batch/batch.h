@@ -39,7 +39,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::ostream& err);
 
 // The whole run. Exit status: 0 when every line was answered (error answers
 // included), 1 when reading or writing failed or a resource did not load, 2
-// after a command-line error.
+// after a command-line error or when the output is the input file.
 int Main(int argc, char** argv, const app::LoaderTable& loaders);
 
 }  // namespace lexora::batch

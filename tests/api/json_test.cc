@@ -166,6 +166,27 @@ TEST(JsonReaderTest, DecodesAnalyseRequests) {
       {R"({"title":"a","title":"b"})", true, {"keep", "", "b", "", true}},
       {"{\"title\":\"bad \xff byte\"}", true, {"keep", "", "bad \xEF\xBF\xBD byte", "", true}},
       {R"({"title":"\u00e9\n"})", true, {"keep", "", "\xC3\xA9\n", "", true}},
+      // An escaped surrogate without its partner reads as U+FFFD; a pair is a
+      // character; escaped and raw text around it are kept.
+      {R"({"title":"a\ud800b"})", true, {"keep", "", "a\uFFFDb", "", true}},
+      {R"({"title":"\udc00\uD83D"})", true, {"keep", "", "\uFFFD\uFFFD", "", true}},
+      {R"({"title":"\ud800\ud83d\ude00\udc00"})", true,
+       {"keep", "", "\uFFFD\U0001F600\uFFFD", "", true}},
+      {R"({"title":"\\ud800 \"\ud800\""})", true, {"keep", "", "\\ud800 \"\uFFFD\"", "", true}},
+      {R"({"x\udfff":1,"content":"\ud83d"})", true, {"keep", "", "", "\uFFFD", true}},
+      // An ignored key is skipped whatever its value; numbers out of range
+      // stay the wrong type for a known key.
+      {R"({"x":1e999999,"y":[-1E+400,{"z":)" + std::string(400, '9') + R"(}],"content":"c"})",
+       true, {"keep", "", "", "c", true}},
+      {R"({"x":1e-999999,"content":"c"})", true, {"keep", "", "", "c", true}},
+      {R"({"title":1e999999})", false, {}},
+      {"1e999999", false, {}},
+      {R"({"x":1e999999.5,"content":"c"})", false, {}},
+      {R"({"x":01,"content":"c"})", false, {}},
+      {R"({"x":1e,"content":"c"})", false, {}},
+      {R"({"title":"\ud800)", false, {}},
+      {R"({"title":"\ud80"})", false, {}},
+      {R"({"title":"\x"})", false, {}},
       {"", false, {}},
       {"   ", false, {}},
       {"{", false, {}},

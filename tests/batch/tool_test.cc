@@ -1,6 +1,8 @@
 // lexora-batch with the real embedded data, checked line by line against
 // the answers of the real service to the same request bodies.
 
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <string>
@@ -57,8 +59,10 @@ TEST(BatchToolTest, AnswersEachLineAsTheServiceDoes) {
        true, ""},
       {R"({"content":"Москва и Санкт-Петербург."})", false, ""},
       {"", false, "line 6: bad_request: invalid json"},
+      // Read, not refused: a lone surrogate escape, an ignored number out of range.
+      {R"({"requestId":"b-7","x":-1e999999,"content":"Москва \ud83d"})", true, ""},
       // The last line has no "\n" and ends in "\r".
-      {R"({"requestId":"b-7","content":"Мама мыла раму."})", true, ""},
+      {R"({"requestId":"b-8","content":"Мама мыла раму."})", true, ""},
   };
   TempDir dir;
   std::string input;
@@ -98,7 +102,7 @@ TEST(BatchToolTest, AnswersEachLineAsTheServiceDoes) {
   }
   // No progress bar: standard error is not a terminal.
   EXPECT_EQ(err.find('\r'), std::string::npos) << err;
-  EXPECT_NE(err.find("7 lines, 3 refused"), std::string::npos) << err;
+  EXPECT_NE(err.find("8 lines, 3 refused"), std::string::npos) << err;
 }
 
 TEST(BatchToolTest, InputAndOutputFailuresEndWithStatusOne) {
@@ -119,6 +123,43 @@ TEST(BatchToolTest, InputAndOutputFailuresEndWithStatusOne) {
     EXPECT_EQ(r.status, 1) << row.message << "\n" << r.err;
     EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
   }
+}
+
+// An output that is the input file under any name is refused before the
+// input is touched; a different file with the same content is not.
+TEST(BatchToolTest, RefusesAnOutputThatIsTheInput) {
+  TempDir dir;
+  const std::string line = R"({"content":"Текст."})" "\n";
+  const std::string in = dir.File("in.jsonl");
+  WriteFile(in, line);
+  ASSERT_EQ(::symlink(in.c_str(), dir.File("sym.jsonl").c_str()), 0);
+  ASSERT_EQ(::link(in.c_str(), dir.File("hard.jsonl").c_str()), 0);
+  WriteFile(dir.File("copy.jsonl"), line);
+  struct Row {
+    std::string command;  // run by /bin/sh in the folder; $0 is the tool
+    int status;
+  };
+  const Row rows[] = {
+      {"exec \"$0\" -o in.jsonl in.jsonl", 2},
+      {"exec \"$0\" -o ./in.jsonl \"$PWD/in.jsonl\"", 2},
+      {"exec \"$0\" -o sym.jsonl in.jsonl", 2},
+      {"exec \"$0\" -o in.jsonl sym.jsonl", 2},
+      {"exec \"$0\" -o hard.jsonl in.jsonl", 2},
+      {"exec \"$0\" -o in.jsonl < in.jsonl", 2},
+      {"exec \"$0\" in.jsonl >> hard.jsonl", 2},
+      {"exec \"$0\" -o copy.jsonl in.jsonl", 0},
+  };
+  for (const Row& row : rows) {
+    const RunResult r = RunToEnd({"/bin/sh", "-c", "cd \"$1\" && " + row.command,
+                                  LEXORA_BATCH_BINARY, dir.path()},
+                                 dir.path(), kStartLimit);
+    EXPECT_EQ(r.status, row.status) << row.command << "\n" << r.err;
+    EXPECT_EQ(ReadFile(in), line) << row.command;
+    if (row.status == 2) {
+      EXPECT_NE(r.err.find("is the input file"), std::string::npos) << row.command << "\n" << r.err;
+    }
+  }
+  EXPECT_NE(ReadFile(dir.File("copy.jsonl")).find("\"success\":true"), std::string::npos);
 }
 
 }  // namespace

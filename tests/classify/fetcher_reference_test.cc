@@ -209,8 +209,8 @@ TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
   EXPECT_EQ(Diff(longText + longText, seq, stop, stemmer.Processor()), "");
 }
 
-// The program's own stemmer and lists (general and sentiment), on the
-// reviews of the shared data when present and on a few fixed sentences.
+// The program's own stemmer and lists (general and sentiment), on a few fixed
+// sentences, the test fixtures and the reviews of the shared data when present.
 TEST(FetcherReference, RealListsAndText) {
   static const bool loaded = !word::stem::Init() && !word::stop::Init() &&
                              !word::sequence::Init() && !word::tclass::stop::Init() &&
@@ -227,6 +227,9 @@ TEST(FetcherReference, RealListsAndText) {
       "Тем не менее он всё-таки пришёл, несмотря на то что в том числе шёл дождь.",
       "Фильм очень понравился, но в целом не стоит своих денег! Так себе.",
   };
+  for (const char* path : {shared_data::kNewsFixture, shared_data::kReviewsFixture}) {
+    texts.push_back(shared_data::Fixture(path));
+  }
   if (std::string reviews = shared_data::Read(shared_data::kReviews, 300 * 1024);
       !reviews.empty()) {
     texts.push_back(std::move(reviews));

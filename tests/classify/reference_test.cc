@@ -101,6 +101,9 @@ TEST(ClassifyReference, RealModelsAndText) {
       "Сборная проиграла матч в Нью-Йорке со счётом 1:2, тренер недоволен.",
       "Ужасный сервис, но еда очень вкусная! Рекомендую всем, кроме тех, кто спешит.",
   };
+  for (const char* path : {shared_data::kNewsFixture, shared_data::kReviewsFixture}) {
+    texts.push_back(shared_data::Fixture(path));
+  }
   // News and reviews from the shared data, when present.
   for (const char* path : {shared_data::kNews, shared_data::kReviews}) {
     const std::string text = shared_data::Read(path);

@@ -225,12 +225,37 @@ TEST_F(AnalyseTest, BadBodiesGet400WithAFreshId) {
       R"({"requestId":"keep-me","title":{"a":1}})",
       R"({"requestId":"keep-me","sourceURL":false})",
       R"({"requestId":"keep-me","isHTML":"yes"})",
+      R"({"requestId":"keep-me","title":-1E+999})",
+      R"({"requestId":"keep-me","content":"\ud800)",
       "[]",
       R"("content")",
       "3.5",
       "false",
   };
   ExpectBadRequests(*service_, kAnalyse, bodies);
+}
+
+// A lone surrogate escape reads as U+FFFD and an ignored key is skipped
+// whatever its value: each body is answered as its clean twin.
+TEST_F(AnalyseTest, LenientBodies) {
+  const std::string news = Json(kNews).dump();  // quoted
+  const struct {
+    std::string body, twin;
+  } rows[] = {
+      {R"({"requestId":"l","title":"Газпром \ud83d","content":)" + news + "}",
+       R"({"requestId":"l","title":"Газпром \ufffd","content":)" + news + "}"},
+      {R"({"requestId":"l","title":"\udc00\ud800","content":)" + news + "}",
+       R"({"requestId":"l","title":"\ufffd\ufffd","content":)" + news + "}"},
+      {R"({"requestId":"l","x":1e999999,"y":{"z":[)" + std::string(400, '7') + R"(]},"content":)" +
+           news + "}",
+       R"({"requestId":"l","content":)" + news + "}"},
+  };
+  for (const auto& row : rows) {
+    const Response got = service_->Post(kAnalyse, row.body);
+    const Response want = service_->Post(kAnalyse, row.twin);
+    EXPECT_EQ(got.status, 200) << row.body.substr(0, 120) << "\n" << got.body;
+    EXPECT_EQ(got.body, want.body) << row.body.substr(0, 120);
+  }
 }
 
 // Large documents: a long varied text and one word repeated. Both must be

@@ -57,6 +57,25 @@ TEST_F(CompareTest, KnownSimilarities) {
   }
 }
 
+// Valid JSON that a strict reader refuses is read: a lone surrogate escape
+// as U+FFFD, an ignored key whatever its number.
+TEST_F(CompareTest, LenientBodies) {
+  const struct {
+    std::string body;
+    double want;
+  } rows[] = {
+      {R"({"text1":"кошка \ud83d","text2":"кошка \ufffd"})", 1},
+      {R"({"text1":"\udc00кошка","text2":"\ud800кошка"})", 1},
+      {R"({"n":1e999999,"text1":"кошка","text2":"кошка","m":[-1e400]})", 1},
+      {R"({"n":1e999999,"text1":"кошка","text2":""})", 0},
+  };
+  for (const auto& row : rows) {
+    const Response r = service_->Post(kComparePath, row.body);
+    ASSERT_EQ(r.status, 200) << row.body << "\n" << r.body;
+    EXPECT_EQ(Body(r)["data"]["similarity"], row.want) << row.body;
+  }
+}
+
 TEST_F(CompareTest, RawStringsKeepTheirMarkup) {
   const std::string marked = "<p class=\"lead\"><b>кошка</b> спит</p>";
   const std::string plain = "кошка спит";
@@ -130,6 +149,8 @@ TEST_F(CompareTest, BadBodiesGet400WithAFreshId) {
       R"({"requestId":"keep-me","isHTML":"true"})",
       R"({"requestId":"keep-me","isHTML":1})",
       R"({"requestId":7})",
+      R"({"requestId":"keep-me","text1":1e999999})",  // out of range, and the wrong type
+      R"({"requestId":"keep-me","x":1e999999.5})",     // malformed after the number
       R"(["a","b"])",
       R"("text")",
       "42",

@@ -45,8 +45,9 @@ TEST(HostileBodyTest, EachGetsAClearAnswer) {
       {"value of an unknown key nested deeper than the reader follows",
        R"({"x":)" + std::string(kDeep, '[') + std::string(kDeep, ']') + R"(,"content":"мир"})", 400},
       // So is a number no double can hold, even under a key that is ignored.
-      {"number of many digits", R"({"content":"a","x":)" + std::string(100000, '9') + "}", 400},
-      {"number beyond double", R"({"content":"a","x":1e999999})", 400},
+      // Numbers beyond a double in an ignored key are skipped like any value.
+      {"number of many digits", R"({"content":"a","x":)" + std::string(100000, '9') + "}", 200},
+      {"number beyond double", R"({"content":"a","x":1e999999})", 200},
       {"long number a double can hold", R"({"content":"a","x":0.)" + std::string(100000, '1') + "}",
        200},
       {"number for content", R"({"content":12})", 400},
@@ -58,8 +59,8 @@ TEST(HostileBodyTest, EachGetsAClearAnswer) {
        200},
       {"a duplicate of another case with a wrong type", R"({"content":"мир","CONTENT":5})", 400},
       {"invalid UTF-8 in a string", Doc("\xff\xfe\xc0\x80\xed\xa0\x80 текст"), 200},
-      // An escape of half a surrogate pair stands for no character: refused.
-      {"lone surrogate escape", Doc(R"(\ud800 текст)"), 400},
+      // An escape of half a surrogate pair reads as U+FFFD.
+      {"lone surrogate escape", Doc(R"(\ud800 текст)"), 200},
       {"surrogate pair escape", Doc(R"(\ud83d\ude00 текст)"), 200},
       {"NUL escapes", Doc(Repeat(R"(\u0000)", 10000)), 200},
       {"truncated", R"({"content":"текст)", 400},

@@ -1,7 +1,6 @@
-// Runs the public html5lib tokenizer tests (JSON) from ../shared beside the
-// repository, when they are there. Every test runs once for each starting
-// state it names, on the whole input and again fed one byte per read (so
-// every chunk boundary is crossed). Parse errors are not compared: the
+// Runs the public html5lib tokenizer tests (JSON, tests/text/html5lib). Every
+// test runs once for each starting state it names, on the whole input and
+// again fed one byte per read (so every chunk boundary is crossed). Parse errors are not compared: the
 // tokenizer does not report them. Each file prints its pass rate.
 
 #include <gtest/gtest.h>
@@ -23,13 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-fs::path TestDir() {
-  for (const fs::path& root : {fs::current_path(), fs::path(LEXORA_SOURCE_DIR)}) {
-    const fs::path dir = root / ".." / "shared" / "html5lib-tests" / "tokenizer";
-    if (fs::is_directory(dir)) return dir;
-  }
-  return {};
-}
+const fs::path kTestDir = fs::path(LEXORA_SOURCE_DIR) / "tests" / "text" / "html5lib";
 
 // The second round of unescaping of "doubleEscaped" tests: \uHHHH.
 std::string Unescape(const std::string& s) {
@@ -141,10 +134,8 @@ const std::map<std::pair<std::string, std::string>, std::string>& KnownFailures(
 class Html5libTokenizerFile : public testing::TestWithParam<const char*> {};
 
 TEST_P(Html5libTokenizerFile, Passes) {
-  const fs::path dir = TestDir();
-  if (dir.empty()) GTEST_SKIP() << "html5lib tokenizer tests not found beside the repository";
   const std::string file = GetParam();
-  std::ifstream in(dir / file, std::ios::binary);
+  std::ifstream in(kTestDir / file, std::ios::binary);
   ASSERT_TRUE(in) << file;
   const json doc = json::parse(in);
   int runs = 0, passed = 0, known = 0;

@@ -179,6 +179,9 @@ TEST(ProcessTest, ProcessIntoMatchesProcessOnRealText) {
   std::string text =
       "Северо-западный ветер 12.5 м/с, 1e400 столами и окнами; ЁЛКИ-палки, кто-то "
       "по-русски inf nan 0x1p-2 мы ами а-б-в-г";
+  for (const char* path : {shared_data::kNewsFixture, shared_data::kReviewsFixture}) {
+    text += " " + shared_data::Fixture(path);
+  }
   for (const char* path : {shared_data::kNews, shared_data::kReviews}) {
     text += " " + shared_data::Read(path, 150 * 1024);
   }
@@ -193,7 +196,7 @@ TEST(ProcessTest, ProcessIntoMatchesProcessOnRealText) {
     ASSERT_EQ(into, want) << "«" << *token << "»";
     ASSERT_EQ(p.ProcessToString(*token), want) << "«" << *token << "»";
   }
-  EXPECT_GT(tokens, 20u);
+  EXPECT_GT(tokens, 500u);
 }
 
 TEST(StoreTest, GetSplitsEntries) {
