@@ -40,9 +40,10 @@ if ((${#need[@]})); then
     printf '#!/bin/sh\nexit 101\n' > "$policy" && chmod 755 "$policy"
   fi
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null || { [[ -n $policy ]] && rm -f "$policy"; exit 1; }
-  [[ -n $policy ]] && rm -f "$policy"
+  installed=0
+  { apt-get update -qq && apt-get install -y -qq --no-install-recommends "${need[@]}"; } >/dev/null || installed=$?
+  [[ -z $policy ]] || rm -f "$policy"
+  ((installed == 0)) || exit "$installed"
 fi
 
 # --- lexora-batch -----------------------------------------------------------
