@@ -9,6 +9,7 @@
 #include "classify/tclass.h"
 #include "geo/gazetteer.h"
 #include "word/forms.h"
+#include "word/keyword_df.h"
 #include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -79,7 +80,12 @@ LoaderTable DefaultLoaders() {
       {"word forms", [forms] { return forms->Wait(); }},
       {"stemmer", Load<word::stem::Init>},
       {"gazetteer", Load<geo::Init>},
-      {"schema", Load<word::InitS>},
+      // The keywords' corpus frequencies rank what the schema finds.
+      {"schema",
+       [] {
+         api::Status schema = Load<word::InitS>();
+         return schema.ok() ? Load<word::keyword_df::Init>() : schema;
+       }},
   }};
 }
 

@@ -42,6 +42,7 @@
 #include "miner/state.h"
 #include "text/tokenizer.h"
 #include "word/forms.h"
+#include "word/keyword_df.h"
 #include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -99,7 +100,7 @@ class Documents {
     // The start-up order of the service.
     if (classify::tclass::Init() || classify::nclass::Init() || word::stop::Init() ||
         word::tclass::stop::Init() || word::sequence::Init() || word::tclass::sequence::Init() ||
-        word::forms::Init() || word::stem::Init() || word::InitS()) {
+        word::forms::Init() || word::stem::Init() || word::InitS() || word::keyword_df::Init()) {
       return;
     }
     miner_ = Miner::New();
