@@ -9,6 +9,7 @@
 #include "classify/tclass.h"
 #include "geo/gazetteer.h"
 #include "word/forms.h"
+#include "word/keyword_df.h"
 #include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -39,7 +40,12 @@ LoaderTable DefaultLoaders() {
       {"word forms", [](R& r) { return FromCode(word::forms::Init(r.forms)); }, true},
       {"stemmer", [](R& r) { return FromCode(word::stem::Init(r.fixed_stems, r.suffixes)); }},
       {"gazetteer", [](R& r) { return FromCode(geo::Init(r.gazetteer)); }},
-      {"schema", [](R& r) { return FromCode(word::InitS(r.schema)); }},
+      // The keywords' corpus frequencies rank what the schema finds.
+      {"schema",
+       [](R& r) {
+         api::Status schema = FromCode(word::InitS(r.schema));
+         return schema.ok() ? FromCode(word::keyword_df::Init()) : schema;
+       }},
   }};
 }
 

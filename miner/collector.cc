@@ -11,36 +11,49 @@ constexpr std::uint64_t kLowMask = 0xffffffffu;
 constexpr std::uint64_t kScale = 1000000;
 }  // namespace
 
-Collector::Collector(int limit, double coeff) : limit_(limit), coeff_(coeff) {
+Collector::Collector(int limit, double coeff, const word::keyword_df::Table& df)
+    : limit_(limit), coeff_(coeff), df_(df) {
   counters_.reserve(limit > 0 ? static_cast<std::size_t>(limit) : 0);
 }
 
 void Collector::Push(std::string_view key) {
   auto it = counters_.find(key);
   if (it == counters_.end()) {
-    counters_.emplace(std::string(key), tact_ | 1);
+    const auto first = static_cast<std::uint32_t>(counters_.size());
+    counters_.emplace(std::string(key), Counter{tact_ | 1, first});
     return;
   }
-  std::uint64_t value = it->second;
+  const std::uint64_t value = it->second.value;
   if ((value >> 32) == (tact_ >> 32)) return;
-  it->second = tact_ | ((value + 1) & kLowMask);
+  it->second.value = tact_ | ((value + 1) & kLowMask);
 }
 
 std::vector<std::string> Collector::Finish() {
   std::vector<std::string> out;
   if (limit_ <= 0 || counters_.empty()) return out;
 
+  // General keys leave; the rest get their scaled count and corpus count.
+  struct Ranked {
+    std::uint64_t value;
+    std::uint32_t documents, first;
+    const std::string* key;
+  };
+  std::vector<Ranked> keys;
+  keys.reserve(counters_.size());
   std::uint64_t max = 1;
-  for (auto& [key, value] : counters_) {
-    value = (value & kLowMask) * kScale;
+  for (const auto& [key, counter] : counters_) {
+    const word::keyword_df::Table::Entry corpus = df_.Find(key);
+    if (corpus.general) continue;
+    const std::uint64_t value = (counter.value & kLowMask) * kScale;
+    keys.push_back({value, corpus.count, counter.first, &key});
     max = std::max(max, value);
   }
   const auto threshold = static_cast<std::uint64_t>(static_cast<double>(max) * coeff_);
 
   std::vector<std::uint64_t> values;
   values.reserve(counters_.size());
-  for (const auto& [key, value] : counters_) {
-    if (value >= threshold) values.push_back(value);
+  for (const Ranked& k : keys) {
+    if (k.value >= threshold) values.push_back(k.value);
   }
   if (values.empty()) return out;
   const auto limit = static_cast<std::size_t>(limit_);
@@ -52,18 +65,16 @@ std::vector<std::string> Collector::Finish() {
   // The smallest kept value; every key tying with it is taken as well.
   const std::uint64_t cut = *std::min_element(values.begin(), values.end());
 
-  std::vector<std::pair<std::uint64_t, std::string>> ranked;
-  for (auto& [key, value] : counters_) {
-    if (value >= cut) ranked.emplace_back(value, key);
-  }
-  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first > b.first;
-    return a.second < b.second;
+  std::erase_if(keys, [cut](const Ranked& k) { return k.value < cut; });
+  std::sort(keys.begin(), keys.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.value != b.value) return a.value > b.value;
+    if (a.documents != b.documents) return a.documents < b.documents;
+    return a.first < b.first;
   });
-  out.reserve(ranked.size());
-  for (auto& [value, key] : ranked) {
-    std::replace(key.begin(), key.end(), '_', ' ');
-    out.push_back(std::move(key));
+  out.reserve(keys.size());
+  for (const Ranked& k : keys) {
+    out.push_back(*k.key);
+    std::replace(out.back().begin(), out.back().end(), '_', ' ');
   }
   return out;
 }

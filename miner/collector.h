@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "word/keyword_df.h"
+
 namespace lexora::miner {
 
 // Counts, for one document, in how many tacts (sentences) each keyword
@@ -17,14 +19,24 @@ namespace lexora::miner {
 // the number of tacts in which it was counted. `tact_` holds the current tact
 // number in its high half and zero in its low half; it starts at 1 << 32 so
 // that a key never counted (value 0) always differs from the current tact.
-// Ending a tact is one addition: no clearing pass, no second map.
+// Ending a tact is one addition: no clearing pass, no second map. Beside the
+// counter each key keeps the number of its first push, its place in the text.
+//
+// Keys of equal count are ranked by how specific they are: first the one
+// that fewer documents of the news corpus hold (word::keyword_df), then the
+// one met first in the text. A key the corpus marks general says nothing
+// about any text and is left out before the counts are ranked.
 //
 // Not thread-safe: a collector belongs to one token state on one thread.
 class Collector {
  public:
   // `limit` is how many of the highest counts are kept, `coeff` the threshold
-  // relative to the highest count (a key passes with count >= coeff * max).
-  Collector(int limit, double coeff);
+  // relative to the highest count (a key passes with count >= coeff * max);
+  // `df` ranks ties and tells general keys (an empty table: none is general,
+  // ties in text order). The table must outlive the collector.
+  Collector(int limit, double coeff,
+            const word::keyword_df::Table& df = word::keyword_df::Module());
+  Collector(int, double, word::keyword_df::Table&&) = delete;  // would dangle
 
   // Counts one occurrence of the key in the current tact; repeats within the
   // tact cost one lookup and allocate nothing.
@@ -33,11 +45,12 @@ class Collector {
   // Closes the current tact: later pushes belong to a new one.
   void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
 
-  // The ranked keys: those whose count is at least `coeff` times the highest
-  // count, the `limit` highest counts kept together with every key that ties
-  // with the smallest kept count (so the list may be longer than `limit`),
-  // highest count first, ties in ascending byte order of the key; "_" in a key
-  // becomes a space. Destroys the counts: call once, as the last use.
+  // The ranked keys: of the keys that are not general, those whose count is
+  // at least `coeff` times the highest count, the `limit` highest counts kept
+  // together with every key that ties with the smallest kept count (so the
+  // list may be longer than `limit`), highest count first, ties by fewer
+  // corpus documents, then by first push; "_" in a key becomes a space.
+  // Destroys the counts: call once, as the last use.
   std::vector<std::string> Finish();
 
  private:
@@ -47,9 +60,14 @@ class Collector {
       return std::hash<std::string_view>{}(s);
     }
   };
-  std::unordered_map<std::string, std::uint64_t, Hash, std::equal_to<>> counters_;
+  struct Counter {
+    std::uint64_t value;  // tact stamp and count, see above
+    std::uint32_t first;  // number of the key's first push
+  };
+  std::unordered_map<std::string, Counter, Hash, std::equal_to<>> counters_;
   int limit_;
   double coeff_;
+  const word::keyword_df::Table& df_;
   std::uint64_t tact_ = std::uint64_t{1} << 32;
 };
 

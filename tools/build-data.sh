@@ -4,7 +4,8 @@
 # shared data folder at ../shared/data (corpora for the word lists).
 #   bash tools/build-data.sh                 every step
 #   bash tools/build-data.sh --only geo,words
-#   bash tools/build-data.sh --only models    the two classifier models only
+#   bash tools/build-data.sh --only models    the two classifier models and the
+#                                             keyword document frequencies only
 #   bash tools/build-data.sh --only schema    the keyword schema (reads data/forms.gz)
 # Further data tools add their steps at the end of this script.
 set -euo pipefail
@@ -47,7 +48,8 @@ if [[ "$only" != models ]]; then
 fi
 
 # The document-category and sentiment models, counted with the service's own
-# classifier code over the lists above; prints and stores the quality table.
+# classifier code over the lists above, and the keywords' document frequencies
+# (found with the schema above); prints and stores the quality table.
 if [[ -z "$only" || ",$only," == *,models,* ]]; then
   if [[ -n $compiling ]]; then
     wait "$compiling"

@@ -89,3 +89,6 @@ put tclass-meta.gz <<'T'
 documents_total 2
 phrases_total 8
 T
+put keyword-df.gz <<'T'
+documents 0
+T

@@ -43,6 +43,7 @@
 #include "miner/state.h"
 #include "text/tokenizer.h"
 #include "word/forms.h"
+#include "word/keyword_df.h"
 #include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"

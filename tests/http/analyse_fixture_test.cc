@@ -62,9 +62,9 @@ TEST(AnalyseFixtureTest, WholeAnswer) {
             Json::array({{{"name", "спорт"}, {"weight", sport}},
                          {{"name", "сельское хозяйство"}, {"weight", farming}}})},
            // "футбол" stands in two sentences, every other keyword in one;
-           // ties in byte order.
+           // ties in text order (the fixture has no corpus frequencies).
            {"keywords",
-            {"футбол", "берлин", "блин", "газпром", "иван петров", "москва", "россия", "тверь"}},
+            {"футбол", "москва", "иван петров", "газпром", "россия", "берлин", "тверь", "блин"}},
            {"people", {"иван петров"}},
            {"brand", {"газпром"}},
            {"countries", {"россия"}},

@@ -94,23 +94,62 @@ TEST(Collector, TiesWithTheCutAreAllKept) {
   EXPECT_EQ(c.Finish(), expected);
 }
 
-TEST(Collector, TiesInByteOrderOfStoredKeys) {
+TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
+  // 100 documents; "год" is general, "суд" (4) and "ставка" (2) are not,
+  // "b_c" and "a_d" are in none; broken lines are skipped.
+  const word::keyword_df::Table df = word::keyword_df::Table::Parse(
+      "documents 100\nгод 50 general\nсуд 4\nставка 2\nsud x\nsad 3 often\na b c d\n");
+  ASSERT_EQ(df.Documents(), 100u);
+  EXPECT_EQ(df.Count("суд"), 4u);
+  EXPECT_TRUE(df.Find("год").general);
+  EXPECT_FALSE(df.Find("суд").general);
+  EXPECT_EQ(df.Count("sud"), 0u);
+  EXPECT_EQ(df.Count("sad"), 0u);
   struct Row {
     Strings pushed;
     Strings expected;
   };
   const std::vector<Row> rows = {
-      {{"b_c", "a_d"}, {"a d", "b c"}},
-      // "_" (95) sorts after the digit "1" (49) in the stored key.
-      {{"a_x", "a1x"}, {"a1x", "a x"}},
-      // Byte order, not letter order: Cyrillic after Latin, "ё" after "я".
-      {{"ёж", "яма", "zoo", "Zoo"}, {"Zoo", "zoo", "яма", "ёж"}},
+      // Equal counts: the rarer first, then the first pushed; "_" shown as " ".
+      {{"год", "суд", "b_c", "ставка", "a_d"}, {"b c", "a d", "ставка", "суд"}},
+      {{"a_d", "b_c"}, {"a d", "b c"}},
+      // The count still comes first.
+      {{"суд", "суд/", "ставка"}, {"суд", "ставка"}},
   };
   for (const auto& row : rows) {
-    Collector c(32, 0.05);
-    for (const auto& key : row.pushed) c.Push(key);
+    Collector c(32, 0.05, df);
+    for (const auto& key : row.pushed) {
+      // "key/" pushes the key again in a tact of its own.
+      if (key.ends_with('/')) {
+        c.Merge();
+        c.Push(key.substr(0, key.size() - 1));
+        continue;
+      }
+      c.Push(key);
+    }
     EXPECT_EQ(c.Finish(), row.expected) << ::testing::PrintToString(row.pushed);
   }
+}
+
+TEST(Collector, GeneralKeysDoNotSetTheThreshold) {
+  // "год" is counted 30 times but is general: the single counts of the others
+  // pass against the highest of the rest, and the most frequent general key
+  // never shows.
+  const word::keyword_df::Table df =
+      word::keyword_df::Table::Parse("documents 100\nгод 60 general\nдом 1\n");
+  Collector c(32, 0.05, df);
+  Count(c, "год", 30);
+  c.Push("дом");
+  c.Push("сад");
+  EXPECT_EQ(c.Finish(), (Strings{"сад", "дом"}));
+  // An empty table knows no general key: ties come in text order.
+  const word::keyword_df::Table none;
+  Collector plain(32, 0.05, none);
+  Count(plain, "год", 2);
+  plain.Push("дом");
+  plain.Push("ёж");
+  plain.Push("aa");
+  EXPECT_EQ(plain.Finish(), (Strings{"год", "дом", "ёж", "aa"}));
 }
 
 }  // namespace

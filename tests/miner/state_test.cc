@@ -102,7 +102,8 @@ TEST_F(StateTest, Documents) {
       // aa stays in the tact of the second zz (zz 2, aa 1).
       {"sentence end inside a phrase", "zz . zz aa стоп . aa",
        "tags=zz,aa people= countries= org= geo="},
-      {"sentence end at the head", "zz . zz aa x . aa", "tags=aa,zz people= countries= org= geo="},
+      // zz and aa count 2 each: equal counts come in text order.
+      {"sentence end at the head", "zz . zz aa x . aa", "tags=zz,aa people= countries= org= geo="},
       {"two words consumed together", "в новом году", "tags=новый год people= countries= "
        "org= geo="},
       {"a token that starts nothing goes alone", "в году", "tags=год people= countries= org= "
@@ -116,7 +117,7 @@ TEST_F(StateTest, Documents) {
       {"a lone quotation mark stays", "кавычка", "tags=\" people= countries= org= geo="},
       {"slang", "ну блин", "tags=блин people= countries= org= geo= slang"},
       {"one tag in two lists, names with spaces", "париж иван петров москва",
-       "tags=иван петров,москва,париж people=иван петров countries=париж org= "
+       "tags=париж,иван петров,москва people=иван петров countries=париж org= "
        "geo=москва,париж"},
       // «стали» is a form of both «сталь» and «стать»: two one-word keys with
       // different forms collide, so nothing is reported.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -51,16 +52,19 @@ std::string EachCsvRow(const std::string& path, const std::vector<std::string_vi
 
 }  // namespace
 
+// A rubric is mapped when its items are about one of the categories; rubrics
+// that gather items by channel or tone rather than subject ("Из жизни":
+// oddities, crimes and gossip; "Интернет и СМИ": people of the media on any
+// subject; RT's "nopolitics": science, culture and weather) are left out, as
+// is "geography" of the sentences (descriptions of places, no news).
 const std::map<std::string, std::string, std::less<>>& LentaRubrics() {
   static const std::map<std::string, std::string, std::less<>> kMap = {
       {"Россия", "политика"},
       {"Мир", "политика"},
       {"Бывший СССР", "политика"},
-      {"Интернет и СМИ", "политика"},
       {"Экономика", "экономика"},
       {"Бизнес", "экономика"},
       {"Силовые структуры", "происшествия"},
-      {"Из жизни", "происшествия"},
       {"Спорт", "спорт"},
       {"Наука и техника", "наука_и_техника"},
       {"Культура", "культура"},
@@ -76,11 +80,54 @@ const std::map<std::string, std::string, std::less<>>& LentaRubrics() {
 
 const std::map<std::string, std::string, std::less<>>& RtSections() {
   static const std::map<std::string, std::string, std::less<>> kMap = {
-      {"world", "политика"},          {"ussr", "политика"},  {"russia", "политика"},
-      {"business", "экономика"},      {"sport", "спорт"},    {"science", "наука_и_техника"},
-      {"nopolitics", "культура"},
+      {"world", "политика"},     {"ussr", "политика"}, {"russia", "политика"},
+      {"business", "экономика"}, {"sport", "спорт"},   {"science", "наука_и_техника"},
   };
   return kMap;
+}
+
+const std::map<std::string, std::string, std::less<>>& RiaRubrics() {
+  static const std::map<std::string, std::string, std::less<>> kMap = {
+      {"economy", "экономика"}, {"culture", "культура"}, {"society", "общество"}};
+  return kMap;
+}
+
+const std::map<std::string, std::string, std::less<>>& SentenceTopics() {
+  static const std::map<std::string, std::string, std::less<>> kMap = {
+      {"science/technology", "наука_и_техника"},
+      {"politics", "политика"},
+      {"sports", "спорт"},
+      {"health", "общество"},
+      {"travel", "общество"},
+      {"entertainment", "культура"},
+  };
+  return kMap;
+}
+
+// Whether a headline reports a fire, a crash or a natural disaster: the
+// general rubrics (Россия, Мир, Экономика, ...) carry these stories, which a
+// reader files under incidents, while the incidents rubric is about crime
+// only. Word stems of the accident and disaster vocabulary, lower case (the
+// pattern is matched on UTF-8 bytes: alternatives, no character classes).
+bool ReportsAccident(std::string_view headline) {
+  static const std::regex kAccident(
+      "(пожар|возгоран|землетрясен|наводнен|паводк|дтп|авари(я|и|ю|ей)|крушени|цунами|"
+      "тайфун|смерч|сгорел|утонул|оползн|извержени|обрушени(е|я|ю|ем|и) (мост|дом|здани|"
+      "кровл|шахт|трасс|дорог))",
+      std::regex::ECMAScript | std::regex::optimize);
+  std::string lower(headline);
+  // Cyrillic capitals of two-byte UTF-8 (А..Я: D0 90..D0 AF) to small letters.
+  for (std::size_t i = 0; i + 1 < lower.size(); ++i) {
+    const auto b = static_cast<unsigned char>(lower[i + 1]);
+    if (static_cast<unsigned char>(lower[i]) != 0xD0 || b < 0x90 || b > 0xAF) continue;
+    if (b < 0xA0) {
+      lower[i + 1] = static_cast<char>(b + 0x20);
+    } else {
+      lower[i] = static_cast<char>(0xD1);
+      lower[i + 1] = static_cast<char>(b - 0x20);
+    }
+  }
+  return std::regex_search(lower, kAccident);
 }
 
 ReadResult ReadLenta(const std::string& path) {
@@ -89,33 +136,88 @@ ReadResult ReadLenta(const std::string& path) {
   r.error = EachCsvRow(path, {"topics", "titles"}, [&](const auto& f, const auto& c) {
     const auto at = LentaRubrics().find(f[c[0]]);
     if (at == LentaRubrics().end() || f[c[1]].empty()) return;
-    r.corpus.items.push_back({f[c[1]], at->second});
+    const bool general = at->second == "политика" || at->second == "экономика" ||
+                         at->second == "общество";
+    r.corpus.items.push_back(
+        {f[c[1]], general && ReportsAccident(f[c[1]]) ? "происшествия" : at->second});
   });
   return r;
 }
 
-ReadResult ReadRt(const std::string& path) {
-  ReadResult r;
-  r.corpus.name = "rt";
+namespace {
+
+// Calls item(json) for every line of a JSON-lines file.
+template <typename Fn>
+std::string EachJsonLine(const std::string& path, Fn&& item) {
   std::ifstream in(path);
-  if (!in) {
-    r.error = "cannot read " + path;
-    return r;
-  }
+  if (!in) return "cannot read " + path;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-      r.error = path + ": a line is not a JSON object";
-      return r;
-    }
+    if (j.is_discarded() || !j.is_object()) return path + ": a line is not a JSON object";
+    item(j);
+  }
+  return "";
+}
+
+// The text of a body after its dateline ("ГОРОД, 20 окт – РИА Новости."): the
+// dateline names the agency in every item of one source and would teach the
+// model the source rather than the subject.
+std::string WithoutDateline(const std::string& text) {
+  constexpr std::string_view kAgency = "РИА Новости.";
+  const std::size_t at = text.find(kAgency);
+  if (at == std::string::npos || at > 160) return text;
+  std::size_t from = at + kAgency.size();
+  while (from < text.size() && text[from] == ' ') ++from;
+  return text.substr(from);
+}
+
+}  // namespace
+
+ReadResult ReadRt(const std::string& path) {
+  ReadResult r;
+  r.corpus.name = "rt";
+  r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
     const auto at = RtSections().find(j.value("topic", ""));
-    if (at == RtSections().end()) continue;
+    if (at == RtSections().end()) return;
     std::string text = j.value("title", "") + " . " + j.value("summary", "") + " . " +
                        j.value("text", "");
     r.corpus.items.push_back({std::move(text), at->second});
-  }
+  });
+  return r;
+}
+
+ReadResult ReadRia(const std::string& path) {
+  ReadResult r;
+  r.corpus.name = "ria";
+  r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
+    const auto at = RiaRubrics().find(j.value("label", ""));
+    if (at == RiaRubrics().end()) return;
+    std::string text = j.value("title", "") + " . " + WithoutDateline(j.value("text", ""));
+    r.corpus.items.push_back({std::move(text), at->second});
+  });
+  return r;
+}
+
+ReadResult ReadCrime(const std::string& path) {
+  ReadResult r;
+  r.corpus.name = "crime";
+  r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
+    std::string text = j.value("title", "") + " . " + j.value("text", "");
+    r.corpus.items.push_back({std::move(text), "происшествия"});
+  });
+  return r;
+}
+
+ReadResult ReadTopicSentences(const std::string& path) {
+  ReadResult r;
+  r.corpus.name = "topic-sentences";
+  r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
+    const auto at = SentenceTopics().find(j.value("label", ""));
+    if (at == SentenceTopics().end()) return;
+    r.corpus.items.push_back({j.value("text", ""), at->second, j.value("split", "") == "test"});
+  });
   return r;
 }
 

@@ -36,13 +36,27 @@ struct ReadResult {
 // Rubrics missing from the map are not used.
 const std::map<std::string, std::string, std::less<>>& LentaRubrics();
 const std::map<std::string, std::string, std::less<>>& RtSections();
+const std::map<std::string, std::string, std::less<>>& RiaRubrics();
+const std::map<std::string, std::string, std::less<>>& SentenceTopics();
 
 // Lenta.ru headlines (CSV: dates,topics,titles); the text is the headline.
+// A headline of a politics, economy or society rubric that reports a fire, a
+// crash or a natural disaster (ReportsAccident) goes to "происшествия".
 ReadResult ReadLenta(const std::string& path);
+bool ReportsAccident(std::string_view headline);
 // RT articles (JSON lines: url, topic, title, summary, text); the text is the
 // title, the summary and the body joined with " . ", as the analysis joins
 // the parts of a document.
 ReadResult ReadRt(const std::string& path);
+// RIA articles (JSON lines: title, text, label, ...); the text is the title
+// and the body without its dateline, joined with " . ".
+ReadResult ReadRia(const std::string& path);
+// Crime articles (JSON lines: title, text, ...), all under "происшествия";
+// the text is the title and the body joined with " . ".
+ReadResult ReadCrime(const std::string& path);
+// Topic-labelled sentences (JSON lines: text, label, split); the test split is
+// held out.
+ReadResult ReadTopicSentences(const std::string& path);
 // News sentences (CSV: Sentence,Sentiment); positive and negative only.
 ReadResult ReadSentences(const std::string& path);
 // Reviews (CSV: domain,split,review_id,object,whole_sentiment,text); positive

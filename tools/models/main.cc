@@ -10,6 +10,16 @@
 // --out     where the model texts are written (default data)
 // --report  the quality table as JSON (default tools/models/quality.json)
 // --check   train nothing: measure the model texts already in --out
+// --df-listing  every keyword's document count and share per category
+//           (tab-separated), for choosing the share of general keywords
+// --dev     leave the held-out items out altogether, keep a fifth of the
+//           training part aside and measure on it (for choosing how to train
+//           without looking at the held-out items)
+//
+// Besides the models it writes the keywords' document frequency over the
+// training articles of the news corpora (keyword-df.gz in --out; not with
+// --check), found by the service's own keyword search over the forms and
+// schema compiled into the tool.
 //
 // Every step is deterministic: the same corpora, tables and lists give the
 // same model bytes and the same report.
@@ -33,10 +43,14 @@
 #include "classify/nclass.h"
 #include "classify/score.h"
 #include "classify/tclass.h"
+#include "miner/state.h"
 #include "res/gzip.h"
+#include "text/tokenizer.h"
 #include "tools/models/corpus.h"
 #include "tools/models/metrics.h"
 #include "tools/models/tables.h"
+#include "word/forms.h"
+#include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"
 
@@ -49,7 +63,7 @@ constexpr double kHeldOutShare = 0.2;
 // misspellings). The sentiment damping and the copies per scored word (see
 // AddScoredWords) were chosen on a fifth of the training part kept aside, not
 // on the held-out items.
-constexpr WriteOptions kNclassWrite{.min_documents = 2};
+constexpr WriteOptions kNclassWrite{.min_documents = 2, .balanced = true};
 constexpr WriteOptions kTclassWrite{.min_documents = 2, .damping = 0.3};
 
 struct Options {
@@ -57,7 +71,9 @@ struct Options {
   std::string afinn = "tools/models/node_modules/@nlpjs/lang-ru/src/sentiment/afinn_ru.json";
   std::string out = "data";
   std::string report = "tools/models/quality.json";
+  std::string df_listing;  // empty: none
   bool check = false;
+  bool dev = false;
 };
 
 bool ReadFile(const std::string& path, std::string& out) {
@@ -115,7 +131,9 @@ Tokenized Tokenize(Corpus corpus, const classify::Classifier& reader) {
 
 void Count(const Tokenized& t, Tables& tables) {
   for (std::size_t i = 0; i < t.corpus.items.size(); ++i) {
-    if (!t.corpus.items[i].held_out) tables.Add(t.tokens[i], t.corpus.items[i].label);
+    if (!t.corpus.items[i].held_out) {
+      tables.Add(t.tokens[i], t.corpus.items[i].label, t.corpus.name);
+    }
   }
 }
 
@@ -184,19 +202,52 @@ struct Row {
   std::string model, set, metric;
   std::size_t items;
   double value, baseline, goal;  // goal < 0: none
+  nlohmann::json extra = nullptr;  // further figures of the row, if any
 };
 
-void Categories(const classify::Model& model, const Tokenized& t, const std::string& set,
-                const std::string& majority, std::vector<Row>& rows) {
+double Rounded(double v) { return std::round(v * 10000) / 10000; }
+
+// The held-out items of some corpora, measured together: top-1 accuracy
+// against the constant answer, macro-F1, the recall of every category, the
+// confusion table (gold -> first-ranked -> items) and the accuracy per
+// corpus, which shows whether a category is told by its subject or by the
+// style of the one source that brings it.
+void Categories(const classify::Model& model, const std::vector<const Tokenized*>& sets,
+                const std::string& set, const std::string& majority, double goal,
+                std::vector<Row>& rows) {
   std::vector<std::string> gold, predicted, constant;
-  for (std::size_t i = 0; i < t.corpus.items.size(); ++i) {
-    if (!t.corpus.items[i].held_out) continue;
-    gold.push_back(Shown(t.corpus.items[i].label));
-    predicted.push_back(Top(classify::Score(model, t.tokens[i])));
-    constant.push_back(Shown(majority));
+  std::map<std::string, std::map<std::string, std::size_t>> confusion;
+  std::map<std::string, std::pair<std::size_t, std::size_t>> by_source;  // hits, items
+  for (const Tokenized* t : sets) {
+    for (std::size_t i = 0; i < t->corpus.items.size(); ++i) {
+      if (!t->corpus.items[i].held_out) continue;
+      gold.push_back(Shown(t->corpus.items[i].label));
+      predicted.push_back(Top(classify::Score(model, t->tokens[i])));
+      constant.push_back(Shown(majority));
+      ++confusion[gold.back()][predicted.back()];
+      auto& [hits, items] = by_source[t->corpus.name];
+      hits += gold.back() == predicted.back() ? 1 : 0;
+      ++items;
+    }
+  }
+  nlohmann::json recall = nlohmann::json::object(), table = nlohmann::json::object(),
+                 sources = nlohmann::json::object();
+  for (const auto& [category, row] : confusion) {
+    std::size_t items = 0;
+    for (const auto& [first, n] : row) items += n;
+    const auto right = row.find(category);
+    recall[category] =
+        Rounded(right == row.end() ? 0.0 : static_cast<double>(right->second) / items);
+    table[category] = row;
+  }
+  for (const auto& [source, counts] : by_source) {
+    sources[source] = {{"items", counts.second},
+                       {"top-1 accuracy",
+                        Rounded(static_cast<double>(counts.first) / counts.second)}};
   }
   rows.push_back({"categories", set, "top-1 accuracy", gold.size(), Accuracy(gold, predicted),
-                  Accuracy(gold, constant), 0.80});
+                  Accuracy(gold, constant), goal,
+                  {{"recall", recall}, {"confusion", table}, {"sources", sources}}});
   rows.push_back({"categories", set, "macro-F1", gold.size(), MacroF1(gold, predicted),
                   MacroF1(gold, constant), -1});
 }
@@ -234,6 +285,19 @@ void Print(const std::vector<Row>& rows) {
     if (r.goal >= 0) std::snprintf(goal, sizeof goal, "%.2f", r.goal);
     std::printf("%-10s %-10s %-30s %6zu %7.3f %9.3f %5s\n", r.model.c_str(), r.set.c_str(),
                 r.metric.c_str(), r.items, r.value, r.baseline, goal);
+    if (r.extra.contains("recall")) {
+      for (const auto& [category, recall] : r.extra["recall"].items()) {
+        std::printf("%32s recall %.3f  first:", category.c_str(), recall.get<double>());
+        for (const auto& [first, n] : r.extra["confusion"][category].items()) {
+          std::printf(" %s %d", first.c_str(), n.get<int>());
+        }
+        std::printf("\n");
+      }
+      for (const auto& [source, figures] : r.extra["sources"].items()) {
+        std::printf("%32s %4d items, top-1 %.3f\n", source.c_str(), figures["items"].get<int>(),
+                    figures["top-1 accuracy"].get<double>());
+      }
+    }
   }
 }
 
@@ -244,12 +308,77 @@ nlohmann::json Json(const std::vector<Row>& rows) {
                           {"set", r.set},
                           {"measure", r.metric},
                           {"items", r.items},
-                          {"value", std::round(r.value * 10000) / 10000},
-                          {"baseline", std::round(r.baseline * 10000) / 10000}};
+                          {"value", Rounded(r.value)},
+                          {"baseline", Rounded(r.baseline)}};
     if (r.goal >= 0) row["goal"] = r.goal;
+    if (r.extra.is_object()) row.update(r.extra);
     out.push_back(row);
   }
   return out;
+}
+
+// The text of word::keyword_df: in how many of the training articles the
+// keyword search finds each keyword. The tool never loads a table of its
+// own, so no keyword is left out as general here and the counts do not
+// depend on an earlier table. Keywords of one document are left out: the
+// table orders ties, and one document says little.
+//
+// A keyword is general when at least kGeneralShare of the documents of every
+// category hold it: it is common whatever the text is about, so it tells
+// nothing about the text (a keyword common in one category only, суд in
+// crime news, is that category's subject). `listing` gets every keyword of
+// two documents or more with its count and its share per category, rarest
+// category first, for choosing the share. The share is measured on that
+// listing: of the keywords whose rarest-category share is 0.5 % or more,
+// about 85 % are general nouns a reader rejects (рамка, мера, течение,
+// весна; москва, сша, цена are among the rest); below 0.5 % countries and
+// subjects (украина, китай, оружие, больница) come in at once.
+constexpr double kGeneralShare = 0.005;
+
+std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* listing) {
+  std::map<std::string, std::map<std::string, std::uint32_t>> counts;  // key -> category -> n
+  std::map<std::string, std::uint32_t> per_category;
+  std::uint32_t documents = 0;
+  const word::Schema schema;
+  for (const Tokenized* t : sets) {
+    for (const Item& item : t->corpus.items) {
+      if (item.held_out) continue;
+      auto made = text::Tokenizer::New(std::string_view(item.text));
+      if (!made.tokenizer) continue;
+      miner::State state(word::forms::Default(), schema);
+      while (auto token = made.tokenizer->Token()) state.OnToken(*token);
+      ++documents;
+      ++per_category[item.label];
+      for (std::string& tag : state.Finish().Tags) {
+        std::replace(tag.begin(), tag.end(), ' ', '_');
+        ++counts[tag][item.label];
+      }
+    }
+  }
+  std::string text = "documents " + std::to_string(documents) + "\n";
+  for (const auto& [key, by_category] : counts) {
+    std::uint32_t n = 0;
+    for (const auto& [category, k] : by_category) n += k;
+    if (n < 2) continue;
+    std::vector<std::pair<double, std::string>> shares;
+    for (const auto& [category, total] : per_category) {
+      const auto k = by_category.find(category);
+      shares.emplace_back((k == by_category.end() ? 0.0 : k->second) / total, category);
+    }
+    std::sort(shares.begin(), shares.end());
+    const bool general = !shares.empty() && shares.front().first >= kGeneralShare;
+    text += key + " " + std::to_string(n) + (general ? " general\n" : "\n");
+    if (listing != nullptr) {
+      *listing += key + "\t" + std::to_string(n);
+      for (const auto& [share, category] : shares) {
+        char figure[32];
+        std::snprintf(figure, sizeof figure, "\t%s %.3f", category.c_str(), share);
+        *listing += figure;
+      }
+      *listing += "\n";
+    }
+  }
+  return text;
 }
 
 const char* const kParts[] = {"categories", "documents", "phrases", "meta"};
@@ -296,17 +425,31 @@ int Run(const Options& opt) {
                       "sentirueval2015_reviews_whole_sentiment.csv"),
       ReadSentences(s + "/sentiment/open-sentiment-corpus/" +
                     "opensentimentcorpus-final-by-majority.csv"),
+      ReadRia(s + "/topics/ria-news-topics/ria_news_topics.jsonl"),
+      ReadCrime(s + "/topics/lenta-crime-taiga/lenta_crime_taiga.jsonl"),
+      ReadTopicSentences(s + "/topics/sib200-rus/sib200_rus.jsonl"),
   };
   for (const ReadResult& r : read) {
     if (!r.error.empty()) return Fail(r.error);
   }
-  // The reviews come with their own test split; the others are split here.
-  for (int i = 0; i < 3; ++i) HoldOut(read[i].corpus, kHeldOutShare);
+  // The reviews and the topic sentences come with their own test split; the
+  // others are split here.
+  for (int i : {0, 1, 2, 5, 6}) HoldOut(read[i].corpus, kHeldOutShare);
+  if (opt.dev) {
+    for (ReadResult& r : read) {
+      std::erase_if(r.corpus.items, [](const Item& item) { return item.held_out; });
+      HoldOut(r.corpus, kHeldOutShare);
+    }
+  }
   const Tokenized lenta = Tokenize(std::move(read[0].corpus), nreader);
   const Tokenized rt = Tokenize(std::move(read[1].corpus), nreader);
   const Tokenized sentences = Tokenize(std::move(read[2].corpus), treader);
   const Tokenized reviews = Tokenize(std::move(read[3].corpus), treader);
   const Tokenized majority_sentences = Tokenize(std::move(read[4].corpus), treader);
+  const Tokenized ria = Tokenize(std::move(read[5].corpus), nreader);
+  const Tokenized crime = Tokenize(std::move(read[6].corpus), nreader);
+  const Tokenized topic_sentences = Tokenize(std::move(read[7].corpus), nreader);
+  const std::vector<const Tokenized*> topics = {&lenta, &rt, &ria, &crime, &topic_sentences};
 
   classify::Model nclass, tclass;
   if (opt.check) {
@@ -314,8 +457,7 @@ int Run(const Options& opt) {
     if (std::string e = ReadModel(opt.out, "tclass", tclass); !e.empty()) return Fail(e);
   } else {
     Tables ntables, ttables;
-    Count(lenta, ntables);
-    Count(rt, ntables);
+    for (const Tokenized* t : topics) Count(*t, ntables);
     Count(sentences, ttables);
     Count(reviews, ttables);
     CountOthers(majority_sentences, sentences, ttables);
@@ -327,10 +469,21 @@ int Run(const Options& opt) {
     nclass = Build(ntexts);
     tclass = Build(ttexts);
   }
+  if (!opt.check && !opt.dev) {
+    if (word::forms::Init() || word::InitS()) return Fail("broken forms or schema in the tool");
+    const std::string df_path = opt.out + "/keyword-df.gz";
+    std::string listing;
+    if (!WriteFile(df_path, Gzip(KeywordDf({&rt, &ria, &crime}, &listing)))) {
+      return Fail("cannot write " + df_path);
+    }
+    if (!opt.df_listing.empty() && !WriteFile(opt.df_listing, listing)) {
+      return Fail("cannot write " + opt.df_listing);
+    }
+  }
 
   // The most frequent category of the training documents.
   std::vector<std::string> train_labels;
-  for (const Tokenized* t : {&lenta, &rt}) {
+  for (const Tokenized* t : topics) {
     for (const Item& item : t->corpus.items) {
       if (!item.held_out) train_labels.push_back(item.label);
     }
@@ -338,8 +491,9 @@ int Run(const Options& opt) {
   const std::string majority = MostFrequent(train_labels);
 
   std::vector<Row> rows;
-  Categories(nclass, lenta, "headlines", majority, rows);
-  Categories(nclass, rt, "articles", majority, rows);
+  Categories(nclass, {&rt, &ria, &crime}, "articles", majority, 0.85, rows);
+  Categories(nclass, {&topic_sentences}, "sentences", majority, -1, rows);
+  Categories(nclass, {&lenta}, "headlines", majority, 0.80, rows);
   Sentiment(tclass, sentences, "sentences", rows);
   Sentiment(tclass, reviews, "reviews", rows);
   Print(rows);
@@ -361,14 +515,15 @@ int main(int argc, char** argv) {
     if (a == "--afinn") value = &opt.afinn;
     if (a == "--out") value = &opt.out;
     if (a == "--report") value = &opt.report;
-    if (a == "--check") {
-      opt.check = true;
+    if (a == "--df-listing") value = &opt.df_listing;
+    if (a == "--check" || a == "--dev") {
+      (a == "--check" ? opt.check : opt.dev) = true;
       continue;
     }
     if (value == nullptr || i + 1 >= argc) {
       std::fprintf(stderr,
                    "usage: lexora_models [--shared DIR] [--afinn FILE] [--out DIR] "
-                   "[--report FILE] [--check]\n");
+                   "[--report FILE] [--df-listing FILE] [--check] [--dev]\n");
       return 2;
     }
     *value = argv[++i];

@@ -10,12 +10,13 @@
 
 namespace lexora::tools::models {
 
-void Tables::Add(const classify::TokenSet& tokens, const std::string& category) {
-  documents_.push_back({{tokens.begin(), tokens.end()}, category, false});
+void Tables::Add(const classify::TokenSet& tokens, const std::string& category,
+                 const std::string& source) {
+  documents_.push_back({{tokens.begin(), tokens.end()}, category, false, source});
 }
 
 void Tables::AddEvidence(const std::string& token, const std::string& category, int copies) {
-  for (int i = 0; i < copies; ++i) documents_.push_back({{token}, category, true});
+  for (int i = 0; i < copies; ++i) documents_.push_back({{token}, category, true, ""});
 }
 
 namespace {
@@ -24,13 +25,38 @@ namespace {
 struct Example {
   std::vector<std::uint32_t> tokens;
   std::size_t category;
+  std::size_t group;  // the category and source: examples weighed alike
 };
 
 // Softmax regression over token presence, fitted by stochastic gradient
 // descent. Returns the weights, tokens by id, categories by index.
+//
+// Balanced: the step of an example is scaled so that every category adds as
+// much to the loss as any other (and, with balanced_sources, every source
+// within a category as much as any other source of it): documents /
+// (categories * sources of the category * documents of the group). The mix
+// of the training documents says which labelled corpora exist, not which news
+// a user sends; without this a category with many documents wins every text
+// whose evidence is thin, and one source's style stands for its category.
 std::vector<double> Fit(const std::vector<Example>& examples, std::size_t tokens,
-                        std::size_t categories, const WriteOptions& o) {
+                        std::size_t categories, std::size_t groups, const WriteOptions& o) {
   std::vector<double> w(tokens * categories, 0.0);
+  std::vector<double> scale(groups, 1.0);
+  if (o.balanced) {
+    std::vector<double> n(groups, 0.0);
+    std::vector<std::size_t> category(groups, 0);
+    std::vector<double> sources(categories, 0.0);
+    for (const Example& e : examples) {
+      if (n[e.group]++ == 0) sources[e.category] += 1;
+      category[e.group] = e.category;
+    }
+    for (std::size_t g = 0; g < groups; ++g) {
+      if (n[g] > 0) {
+        scale[g] = static_cast<double>(examples.size()) /
+                   (static_cast<double>(categories) * sources[category[g]] * n[g]);
+      }
+    }
+  }
   std::vector<std::size_t> order(examples.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::mt19937_64 random(o.seed);
@@ -39,10 +65,11 @@ std::vector<double> Fit(const std::vector<Example>& examples, std::size_t tokens
     // Fisher-Yates with the generator's raw output: the same order on every
     // standard library.
     for (std::size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[random() % i]);
-    const double eta = o.rate / (1 + epoch);
+    const double epoch_eta = o.rate / (1 + epoch);
     for (const std::size_t at : order) {
       const Example& e = examples[at];
       if (e.tokens.empty()) continue;
+      const double eta = epoch_eta * scale[e.group];
       std::fill(z.begin(), z.end(), 0.0);
       for (const std::uint32_t t : e.tokens) {
         for (std::size_t c = 0; c < categories; ++c) z[c] += w[t * categories + c];
@@ -89,12 +116,16 @@ ModelTexts Tables::Write(const WriteOptions& o) const {
     token_id.emplace(token, static_cast<std::uint32_t>(token_names.size()));
     token_names.push_back(&token_id.find(token)->first);
   }
+  // Groups: one per category, or per category and source.
+  std::map<std::pair<std::string, std::string>, std::size_t> group_index;
   std::vector<Example> examples;
   examples.reserve(documents_.size());
   for (const Document& d : documents_) {
     const auto c = category_index.find(d.category);
     if (c == category_index.end()) continue;
-    Example e{{}, c->second};
+    const auto g = group_index.emplace(
+        std::pair{d.category, o.balanced_sources ? d.source : std::string()}, group_index.size());
+    Example e{{}, c->second, g.first->second};
     for (const std::string& t : d.tokens) {
       const auto id = token_id.find(t);
       if (id != token_id.end()) e.tokens.push_back(id->second);
@@ -103,7 +134,7 @@ ModelTexts Tables::Write(const WriteOptions& o) const {
     examples.push_back(std::move(e));
   }
   const std::size_t nc = categories.size();
-  const std::vector<double> w = Fit(examples, token_names.size(), nc, o);
+  const std::vector<double> w = Fit(examples, token_names.size(), nc, group_index.size(), o);
 
   std::vector<TokenWeights> weights;
   weights.reserve(token_names.size());

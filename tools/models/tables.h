@@ -74,14 +74,18 @@ struct WriteOptions {
   double rate = 0.2;               // step of pass e: rate / (1 + e)
   double l2 = 1e-4;                // weight decay per step
   double damping = 0;              // weight added to every category of every token
+  bool balanced = false;           // every category weighs as much as any other (see Fit)
+  bool balanced_sources = false;   // and within one, every source as much as any other
   std::int64_t quantum = 1000;     // scale of the weights before rounding (see above)
   std::uint64_t seed = 1;          // of the order the documents are visited in
 };
 
 class Tables {
  public:
-  // One training document: its distinct tokens, under `category`.
-  void Add(const classify::TokenSet& tokens, const std::string& category);
+  // One training document: its distinct tokens, under `category`, from the
+  // corpus `source`.
+  void Add(const classify::TokenSet& tokens, const std::string& category,
+           const std::string& source = "");
 
   // Extra evidence: `copies` documents made of the one token, under
   // `category` (from a scored word list). The category must also receive
@@ -96,6 +100,7 @@ class Tables {
     std::vector<std::string> tokens;
     std::string category;
     bool evidence;
+    std::string source;
   };
   std::vector<Document> documents_;
 };

@@ -1,0 +1,51 @@
+#include "word/keyword_df.h"
+
+#include <charconv>
+#include <utility>
+#include <vector>
+
+#include "res/lines.h"
+
+namespace lexora::word::keyword_df {
+
+namespace {
+
+Table& Mutable() {
+  static Table table;
+  return table;
+}
+
+}  // namespace
+
+Table Table::Parse(std::string_view text) {
+  Table t;
+  std::vector<std::string_view> fields;
+  res::ForEachLine(text, [&](std::string_view line) {
+    fields.clear();
+    for (std::size_t at = 0; at <= line.size();) {
+      std::size_t space = line.find(' ', at);
+      if (space == std::string_view::npos) space = line.size();
+      fields.push_back(line.substr(at, space - at));
+      at = space + 1;
+    }
+    if (fields.size() < 2 || fields.size() > 3 || fields[0].empty()) return;
+    const bool general = fields.size() == 3;
+    if (general && fields[2] != "general") return;
+    std::uint32_t n = 0;
+    const std::string_view number = fields[1];
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
+    if (ec != std::errc() || end != number.data() + number.size()) return;
+    if (fields[0] == "documents" && !general) {
+      t.documents_ = n;
+    } else {
+      t.entries_.insert_or_assign(std::string(fields[0]), Entry{n, general});
+    }
+  });
+  return t;
+}
+
+const Table& Module() { return Mutable(); }
+
+void internal::Set(Table table) { Mutable() = std::move(table); }
+
+}  // namespace lexora::word::keyword_df

@@ -1,0 +1,71 @@
+#ifndef LEXORA_WORD_KEYWORD_DF_H_
+#define LEXORA_WORD_KEYWORD_DF_H_
+
+// How specific a keyword is: in how many documents of a news corpus the
+// analysis finds it, out of how many. A keyword that few documents hold says
+// more about a text than one that many hold. A general keyword is common in
+// the news of every subject alike (рамка, частность-like words) and says
+// nothing about any text.
+//
+// Text format ("/keywords/df"): a line "documents N", then one line per
+// keyword, "key count" or "key count general", the key as the keyword search
+// counts it ("_" between words). Lines of another shape are skipped; a later
+// line of a key replaces an earlier one.
+//
+// Thread safety: a table is only read once built; the module-level table is
+// built once at start-up.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_map>
+
+namespace lexora::word::keyword_df {
+
+class Table {
+ public:
+  Table() = default;  // knows no keyword and no document
+  static Table Parse(std::string_view text);
+
+  // What the table says of one key: the documents of the corpus that hold it
+  // and whether it is general; 0 and false for a key not listed.
+  struct Entry {
+    std::uint32_t count = 0;
+    bool general = false;
+  };
+  Entry Find(std::string_view key) const {
+    const auto it = entries_.find(key);
+    return it == entries_.end() ? Entry{} : it->second;
+  }
+  std::uint32_t Count(std::string_view key) const { return Find(key).count; }
+  std::uint32_t Documents() const { return documents_; }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries_;
+  std::uint32_t documents_ = 0;
+};
+
+// Loads the embedded text into the module-level table and releases the
+// embedded bytes; returns the decompression error of a broken text. Start-up
+// only.
+[[nodiscard]] std::error_code Init();
+
+// The module-level table (empty until Init has run).
+const Table& Module();
+
+namespace internal {
+// Replaces the module-level table (the loader's step; start-up only).
+void Set(Table table);
+}  // namespace internal
+
+}  // namespace lexora::word::keyword_df
+
+#endif  // LEXORA_WORD_KEYWORD_DF_H_

@@ -1,0 +1,17 @@
+#include "res/data.h"
+#include "res/gzip.h"
+#include "res/release.h"
+#include "word/keyword_df.h"
+
+namespace lexora::word::keyword_df {
+
+std::error_code Init() {
+  static res::Texts texts(res::data::KeywordDf());
+  res::Prepared prepared = res::PrepareData(texts.Get("/keywords/df"));
+  if (prepared.error) return prepared.error;
+  internal::Set(Table::Parse(prepared.text));
+  texts.Release();
+  return {};
+}
+
+}  // namespace lexora::word::keyword_df
