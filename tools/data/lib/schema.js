@@ -361,7 +361,7 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
   const tokenDocs = docs.map((d) => tokenize(d));
   const corpusForms = new Set();
   for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
-  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms, plainLemmas } = cached(() => dictionaryInfo(eachEntry, corpusForms));
+  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms } = cached(() => dictionaryInfo(eachEntry, corpusForms));
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
   // How often each word is written with a capital and in lower case.
@@ -747,16 +747,31 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     }
   }
 
-  // Slang: the dictionary's Slng lexemes and the obscene lexicon with every
-  // form (forms unknown to the dictionary are matched only as written).
-  // A lemma with a plain reading too is no slang mark (the obscene lexicon
-  // below still marks its own words).
-  for (const [lemma, fl] of lemmaFlags) if ((fl & F.SLNG) && !plainLemmas.has(lemma) && /^[а-я-]+$/.test(lemma)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slang'); }
+  // Slang: our list of slang, argot and rude words (lists/slang.txt) and the
+  // obscene lexicon, every form of theirs. A form that the dictionary also
+  // files under an ordinary word (сук: a bough; the dictionary's own Slng
+  // mark covers веб, комп, девайс) sets no mark: such a lemma is marked form
+  // by form, only where the form is unambiguous.
   const bad = require('russian-bad-words');
-  for (const w of new Set((bad.flatWords || []).map(norm))) {
-    if (!/^[а-я-]+$/.test(w)) continue;
+  const badForms = new Set((bad.flatWords || []).map(norm).filter((w) => /^[а-я-]+$/.test(w)));
+  const slangLemmas = readList('slang.txt').map(norm);
+  const slangWords = new Set([...slangLemmas, ...badForms]);
+  const formsOfLemma = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!slangWords.has(f[0])) continue;
+    if (!formsOfLemma.has(f[0])) formsOfLemma.set(f[0], new Set());
+    for (const w of f) formsOfLemma.get(f[0]).add(w);
+  }
+  const plainSlang = (w) => (index.get(w) || []).every((l) => slangWords.has(l));
+  for (const lemma of slangLemmas) {
+    const forms = [...(formsOfLemma.get(lemma) || [lemma])];
+    if (forms.every(plainSlang)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slangLemmas'); continue; }
+    for (const w of forms) if (plainSlang(w)) { E.offer(w, { source: 'keyword', slang: true }); count('slangForms'); }
+  }
+  for (const w of badForms) {
+    if (!plainSlang(w)) { count('obsceneFormsAmbiguous'); continue; }
     E.offer(w, { source: 'keyword', slang: true });
-    for (const l of index.get(w) || []) E.offer(l, { source: 'keyword', slang: true });
     count('obsceneForms');
   }
 
