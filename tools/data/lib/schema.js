@@ -49,6 +49,7 @@ const path = require('path');
 const { tokenize } = require('./corpus');
 const { minePeople } = require('./mine-people');
 const { declension } = require('./mine-names');
+const { settleCollisions, lostPlaces } = require('./collisions');
 const { fold, byCodeUnits } = require('./util');
 
 const LISTS = path.join(__dirname, '..', 'lists');
@@ -748,10 +749,10 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
   }
 
   // Slang: our list of slang, argot and rude words (lists/slang.txt) and the
-  // obscene lexicon, every form of theirs. A form that the dictionary also
-  // files under an ordinary word (сук: a bough; the dictionary's own Slng
-  // mark covers веб, комп, девайс) sets no mark: such a lemma is marked form
-  // by form, only where the form is unambiguous.
+  // obscene lexicon, every form of theirs (the dictionary's own Slng mark
+  // covers веб, комп, девайс). A form that the dictionary also files under an
+  // ordinary word sets no mark: such a lemma is marked form by form, only
+  // where the form is unambiguous.
   const bad = require('russian-bad-words');
   const badForms = new Set((bad.flatWords || []).map(norm).filter((w) => /^[а-я-]+$/.test(w)));
   const slangLemmas = readList('slang.txt').map(norm);
@@ -821,12 +822,19 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     count('terms');
   }
 
-  const lines = E.lines();
+  // A place or country that another reading of its word would cancel keeps
+  // the word or yields it (lib/collisions.js): the forms text changes, and
+  // no place may be left that a text of one of its forms does not find.
+  const settled = settleCollisions({ formsText: allForms, schemaText: E.lines().join('\n'), caseCount, geoInfo: geo.info, keep: lexemes });
+  const lost = lostPlaces(settled.formsText, settled.schemaText);
+  if (lost.length) throw new Error(`places lost to other readings of their words:\n${lost.slice(0, 20).join('\n')}`);
+  const lines = settled.schemaText.split('\n').filter(Boolean);
   stats.keys = lines.length;
   stats.conflicts = E.conflicts.length;
+  stats.settledForms = settled.decisions.length;
   const problems = checkSchema(lines);
   if (problems.length) throw new Error(`schema check failed:\n${problems.slice(0, 20).join('\n')}`);
-  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, mined: minedLines, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
+  return { text: lines.join('\n') + '\n', formsText: settled.formsText, collisions: settled.decisions, stats, conflicts: E.conflicts, dropped, mined: minedLines, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
 }
 
 // The rules the service's loader and keyword search put on the text: keys
