@@ -18,7 +18,8 @@
 // of places (lists/places.txt: regions, seas, rivers, towns the gazetteer
 // spells otherwise) that only a small far town bears (under 100,000, outside
 // the places counted ten times) gets no line: no coordinates rather than a
-// wrong town's (Азия, Кавказ, Манхэттен).
+// wrong town's (Азия, Кавказ, Манхэттен). A region named as its largest town
+// takes that town's coordinates (Нью-Йорк).
 const fs = require('fs');
 const path = require('path');
 const { readMo } = require('./mo');
@@ -84,13 +85,15 @@ function buildGeo() {
     if (better(biggestIn.get(region), row)) biggestIn.set(region, row);
   }
   const best = new Map(); // name -> { rank, pop, lat, lon }
-  const stats = { places: 0, countries: 0, regions: 0, unmatched: 0, badName: 0, capitals: 0, inRussia: 0, byAlternateName: 0, regionsWithoutTown: 0 };
+  const bigPlace = new Map(); // name -> the most populous town of that name
+  const stats = { places: 0, countries: 0, regions: 0, unmatched: 0, badName: 0, capitals: 0, inRussia: 0, byAlternateName: 0, regionsWithoutTown: 0, regionsAtTown: 0 };
   const offer = (name, rank, row) => {
     const cur = best.get(name);
     if (!cur || rank > cur.rank || (rank === cur.rank && row.score > cur.score) ||
         (rank === cur.rank && row.score === cur.score && Number(row.id) < Number(cur.id))) {
-      best.set(name, { rank, pop: row.pop, score: row.score, id: row.id, cc: row.cc, lat: row.lat, lon: row.lon });
+      best.set(name, { rank, pop: row.pop, score: row.score, id: row.id, cc: row.cc, a1: row.a1, lat: row.lat, lon: row.lon });
     }
+    if (rank === 0 && (!bigPlace.has(name) || row.pop > bigPlace.get(name).pop)) bigPlace.set(name, row);
   };
   for (const [id, ru] of names) {
     let row;
@@ -125,6 +128,15 @@ function buildGeo() {
       }
     }
     if (best.get(name) !== cur) stats.byAlternateName++;
+  }
+  // A region named as its largest town is put there rather than at its seat
+  // (Нью-Йорк: the city, not Albany).
+  for (const [name, cur] of best) {
+    const town = bigPlace.get(name);
+    if (cur.rank === 1 && town && town.cc === cur.cc && town.a1 === cur.a1 && town.pop > cur.pop) {
+      best.set(name, { ...cur, lat: town.lat, lon: town.lon });
+      stats.regionsAtTown++;
+    }
   }
   const regions = regionNames();
   for (const [name, cur] of best) {
