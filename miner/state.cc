@@ -35,9 +35,7 @@ namespace lexora::miner {
 
 namespace {
 
-bool IsSentenceEnd(std::string_view token) {
-  return token == "." || token == "?" || token == "!";
-}
+bool IsSentenceEnd(std::string_view token) { return token == "." || token == "?" || token == "!"; }
 
 constexpr std::size_t kCachedProbes = 8;
 
@@ -52,7 +50,11 @@ State::State(const word::forms::Index& lemmatizer, const word::Schema& schema)
     : lematizer_(lemmatizer), schema_(schema), comparator_(schema_) {}
 
 void State::OnToken(std::string_view token) {
-  Fill(At(buffer_.Len()), token);
+  const int ring = (head_ + buffer_.Len()) % kWindow;
+  for (int k = 0; k < kWindow; ++k) {
+    if (slots_[k].pending && slots_[k].ring == ring) CopySlot(k);
+  }
+  Fill(forms_[ring], token);
   buffer_.Push(token);
   if (buffer_.Full()) OnTact();
 }
@@ -60,11 +62,19 @@ void State::OnToken(std::string_view token) {
 void State::Fill(Forms& forms, std::string_view token) {
   const std::uint64_t hash = word::SchemaIndex::Hash(token);
   if (cache_.Get(token, hash, forms)) return;
-  forms.chars.clear();
+  forms.chars.assign(token);
   forms.forms.clear();
+  const auto begin = reinterpret_cast<std::uintptr_t>(token.data());
   lematizer_.EachForm(token, [&](std::string_view form) {
-    forms.forms.push_back(Forms::Form{forms.chars.size(), form.size(), schema_.Find(form)});
-    forms.chars.append(form);
+    // A form inside the token (the word itself, the rest after initials)
+    // is held by its place there.
+    const auto at = reinterpret_cast<std::uintptr_t>(form.data());
+    std::size_t offset = at - begin;
+    if (at < begin || offset > token.size() || form.size() > token.size() - offset) {
+      offset = forms.chars.size();
+      forms.chars.append(form);
+    }
+    forms.forms.push_back(Forms::Form{offset, form.size(), schema_.Find(form)});
     return forms.forms.size() < kMaxForms;
   });
   cache_.Put(token, hash, forms);
@@ -78,7 +88,7 @@ bool State::FormsCache::Get(std::string_view token, std::uint64_t hash, Forms& o
     if (slot == 0) return false;
     const Entry& e = entries_[slot - 1];
     if (hashes_[slot - 1] != hash ||
-        std::string_view(arena_).substr(e.token, e.token_length) != token) {
+        std::string_view(arena_).substr(e.chars, e.token_length) != token) {
       continue;
     }
     out.chars.assign(arena_, e.chars, e.chars_length);
@@ -88,15 +98,14 @@ bool State::FormsCache::Get(std::string_view token, std::uint64_t hash, Forms& o
   }
 }
 
+// `forms.chars` begins with the token, which is kept as the entry's key.
 void State::FormsCache::Put(std::string_view token, std::uint64_t hash, const Forms& forms) {
-  if (arena_.size() + token.size() + forms.chars.size() > kMaxCachedBytes) return;
+  if (arena_.size() + forms.chars.size() > kMaxCachedBytes) return;
   if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-  Entry e{arena_.size(), token.size(), 0, forms.chars.size(), forms_.size(), forms.forms.size()};
-  arena_.append(token);
-  e.chars = arena_.size();
+  entries_.push_back(
+      Entry{arena_.size(), forms.chars.size(), token.size(), forms_.size(), forms.forms.size()});
   arena_.append(forms.chars);
   forms_.insert(forms_.end(), forms.forms.begin(), forms.forms.end());
-  entries_.push_back(e);
   hashes_.push_back(hash);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
@@ -148,14 +157,19 @@ void State::SearchKey(int n) {
   const std::size_t prefix = key_.size();
   const Forms& forms = At(n - 1);
   std::array<word::SchemaIndex::Probe, kCachedProbes> alt;
+  // A key longer than the schema's longest is none and no key's prefix: a
+  // form that would make one is neither copied into the key nor looked up.
+  const std::size_t room = schema_.MaxKeyLength();
 
-  for (const auto& form : forms.forms) {
+  for (std::size_t f = 0; f < forms.forms.size(); ++f) {
+    const auto& form = forms.forms[f];
     const std::string_view text = forms.Text(form);
-    placeholders_[n - 1].assign(text);
+    SetSlot(n - 1, n - 1, f);
     key_.resize(prefix);
-    key_.append(text);
+    const bool fits = prefix + text.size() <= room;
+    if (fits) key_.append(text);
     // At the head the key is the form itself, looked up when the token came.
-    const auto probe = n == 1 ? form.probe : schema_.Find(key_);
+    const auto probe = n == 1 ? form.probe : fits ? schema_.Find(key_) : word::SchemaIndex::Probe{};
     const auto labels = Labels(form.probe);
     Descend(probe, n + 1);
     for (std::size_t i = 0; i < labels.size(); ++i) {
@@ -170,13 +184,17 @@ void State::SearchKey(int n) {
     if (probe.entry != nullptr) {
       key_.resize(prefix);
       key_.append(text);
+      // Only a generic key's templates read the slots.
+      if (key_.find('=') != std::string::npos) CopySlots();
       comparator_.Push(key_, *probe.entry, n, placeholders_);
     }
     for (std::size_t i = 0; i < labels.size(); ++i) {
       key_.resize(prefix);
       key_.append(labels[i]);
       const word::SchemaEntry* entry = i < kCachedProbes ? alt[i].entry : schema_.Entry(key_);
-      if (entry != nullptr) comparator_.Push(key_, *entry, n, placeholders_);
+      if (entry == nullptr) continue;
+      CopySlots();
+      comparator_.Push(key_, *entry, n, placeholders_);
     }
   }
   key_.resize(base);
@@ -196,8 +214,7 @@ void State::Skip(int n) {
   for (int k = n; k <= last; ++k) {
     const Forms& forms = At(k - 1);
     if (forms.forms.empty()) return;
-    const auto& form = comparator_.Size() > k ? forms.forms.front() : forms.forms.back();
-    placeholders_[k - 1].assign(forms.Text(form));
+    SetSlot(k - 1, k - 1, comparator_.Size() > k ? 0 : forms.forms.size() - 1);
   }
 }
 

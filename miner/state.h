@@ -48,8 +48,10 @@ class State {
 
   // The forms of one window token as the search tries them, each with its
   // lookup as a key of its own (whose entry's labels are the form's generic
-  // alternatives), computed once when the token enters the window. Storage is
-  // reused from token to token.
+  // alternatives), computed once when the token enters the window. `chars`
+  // holds the token and then every form that is not a part of it, so a form
+  // that is (the token itself, the rest after initials) costs no copy.
+  // Storage is reused from token to token.
   struct Forms {
     struct Form {
       std::size_t offset, length;      // in `chars`
@@ -59,6 +61,7 @@ class State {
     std::vector<Form> forms;
 
     std::string_view Text(const Form& f) const { return {chars.data() + f.offset, f.length}; }
+    std::string_view Text(std::size_t i) const { return Text(forms[i]); }
   };
 
   // The forms of the tokens met so far in the document: a repeated token
@@ -74,7 +77,7 @@ class State {
 
    private:
     struct Entry {
-      std::size_t token, token_length, chars, chars_length, forms, forms_count;
+      std::size_t chars, chars_length, token_length, forms, forms_count;
     };
     void Grow();
     std::string arena_;
@@ -84,6 +87,28 @@ class State {
     std::vector<std::uint64_t> hashes_;  // per entry
   };
   static constexpr std::size_t kMaxCachedBytes = std::size_t{1} << 20;
+
+  // Placeholder slot k names a form of a window token (its ring entry and
+  // form number) and is copied into `placeholders_` only before a generic
+  // key is offered (its templates read the slots) or before its ring entry
+  // takes the next token: no form is copied once per path through it.
+  struct Slot {
+    int ring = 0;
+    std::size_t form = 0;
+    bool pending = false;
+  };
+  void SetSlot(int k, int position, std::size_t form) {
+    slots_[k] = Slot{(head_ + position) % kWindow, form, true};
+  }
+  void CopySlot(int k) {
+    placeholders_[k].assign(forms_[slots_[k].ring].Text(slots_[k].form));
+    slots_[k].pending = false;
+  }
+  void CopySlots() {
+    for (int k = 0; k < kWindow; ++k) {
+      if (slots_[k].pending) CopySlot(k);
+    }
+  }
 
   void Fill(Forms& forms, std::string_view token);
   Forms& At(int position) { return forms_[(head_ + position) % kWindow]; }
@@ -112,6 +137,7 @@ class State {
   std::array<Forms, kWindow> forms_;
   int head_ = 0;
   std::string key_;  // the key being built by the search
+  std::array<Slot, kWindow> slots_;
   FormsCache cache_;
 };
 

@@ -101,6 +101,8 @@ class SchemaIndex {
   }
 
   std::size_t size() const { return entries_.size(); }
+  // The length of the longest key: Find answers a longer one with nothing.
+  std::size_t max_length() const { return max_length_; }
 
   // The hash of a key as the table uses it.
   static std::uint64_t Hash(std::string_view s) { return StringTable::Hash(s); }
@@ -189,6 +191,7 @@ class Schema {
   static void Parse(std::string_view entry, SchemaRecord* out);
 
   SchemaIndex::Probe Find(std::string_view key) const { return index_->Find(key); }
+  std::size_t MaxKeyLength() const { return index_->max_length(); }
 
  private:
   const SchemaIndex* index_;

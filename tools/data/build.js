@@ -7,7 +7,9 @@
 //   geo.gz                       gazetteer (geonames.mo + cities500)
 //   word-*.gz tclass-*.gz        stop-word and sequence texts
 //   schema.gz                    keyword schema (places, countries, people,
-//                                organisations, keywords, slang)
+//                                organisations, keywords, slang); this step
+//                                also settles the forms of places that other
+//                                readings would cancel, in forms.gz
 // Usage: node build.js [--out DIR] [--shared DIR] [--only step,step]
 // Steps: forms, stem, geo, words, schema (words reads the stem tables and the
 // gazetteer from DIR when those steps are skipped; schema reads forms.gz). The same inputs give the
@@ -184,6 +186,8 @@ async function main() {
     const names = minedNames(docs, geo, lists);
     const r = buildSchema({ formsText: readGz(out('forms.gz')), geo, docs, eachEntry, names, log });
     put('schema.gz', r.text);
+    put('forms.gz', r.formsText);
+    fs.writeFileSync(path.join(__dirname, 'eval', 'place-collisions.txt'), r.collisions.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-conflicts.txt'), r.conflicts.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-dropped-nouns.txt'), r.dropped.join('\n') + '\n');
     fs.writeFileSync(path.join(__dirname, 'eval', 'schema-nouns.txt'), r.kept.join('\n') + '\n');

@@ -49,6 +49,7 @@ const path = require('path');
 const { tokenize } = require('./corpus');
 const { minePeople } = require('./mine-people');
 const { declension } = require('./mine-names');
+const { settleCollisions, lostPlaces } = require('./collisions');
 const { fold, byCodeUnits } = require('./util');
 
 const LISTS = path.join(__dirname, '..', 'lists');
@@ -361,7 +362,7 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
   const tokenDocs = docs.map((d) => tokenize(d));
   const corpusForms = new Set();
   for (const toks of tokenDocs) for (const t of toks) corpusForms.add(t);
-  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms, plainLemmas } = cached(() => dictionaryInfo(eachEntry, corpusForms));
+  const { lemmaFlags, readings, patronymics, femalePatronymics, femaleSurnames, nameForms } = cached(() => dictionaryInfo(eachEntry, corpusForms));
   log(`schema: dictionary info for ${lemmaFlags.size} lemmas, ${readings.size} corpus forms`);
   const flagsOf = (w) => lemmaFlags.get(w) || 0;
   // How often each word is written with a capital and in lower case.
@@ -747,16 +748,31 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     }
   }
 
-  // Slang: the dictionary's Slng lexemes and the obscene lexicon with every
-  // form (forms unknown to the dictionary are matched only as written).
-  // A lemma with a plain reading too is no slang mark (the obscene lexicon
-  // below still marks its own words).
-  for (const [lemma, fl] of lemmaFlags) if ((fl & F.SLNG) && !plainLemmas.has(lemma) && /^[а-я-]+$/.test(lemma)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slang'); }
+  // Slang: our list of slang, argot and rude words (lists/slang.txt) and the
+  // obscene lexicon, every form of theirs (the dictionary's own Slng mark
+  // covers веб, комп, девайс). A form that the dictionary also files under an
+  // ordinary word sets no mark: such a lemma is marked form by form, only
+  // where the form is unambiguous.
   const bad = require('russian-bad-words');
-  for (const w of new Set((bad.flatWords || []).map(norm))) {
-    if (!/^[а-я-]+$/.test(w)) continue;
+  const badForms = new Set((bad.flatWords || []).map(norm).filter((w) => /^[а-я-]+$/.test(w)));
+  const slangLemmas = readList('slang.txt').map(norm);
+  const slangWords = new Set([...slangLemmas, ...badForms]);
+  const formsOfLemma = new Map();
+  for (const line of formsText.split('\n')) {
+    const f = line.split(' ');
+    if (!slangWords.has(f[0])) continue;
+    if (!formsOfLemma.has(f[0])) formsOfLemma.set(f[0], new Set());
+    for (const w of f) formsOfLemma.get(f[0]).add(w);
+  }
+  const plainSlang = (w) => (index.get(w) || []).every((l) => slangWords.has(l));
+  for (const lemma of slangLemmas) {
+    const forms = [...(formsOfLemma.get(lemma) || [lemma])];
+    if (forms.every(plainSlang)) { E.offer(lemma, { source: 'keyword', slang: true }); count('slangLemmas'); continue; }
+    for (const w of forms) if (plainSlang(w)) { E.offer(w, { source: 'keyword', slang: true }); count('slangForms'); }
+  }
+  for (const w of badForms) {
+    if (!plainSlang(w)) { count('obsceneFormsAmbiguous'); continue; }
     E.offer(w, { source: 'keyword', slang: true });
-    for (const l of index.get(w) || []) E.offer(l, { source: 'keyword', slang: true });
     count('obsceneForms');
   }
 
@@ -806,12 +822,19 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     count('terms');
   }
 
-  const lines = E.lines();
+  // A place or country that another reading of its word would cancel keeps
+  // the word or yields it (lib/collisions.js): the forms text changes, and
+  // no place may be left that a text of one of its forms does not find.
+  const settled = settleCollisions({ formsText: allForms, schemaText: E.lines().join('\n'), caseCount, geoInfo: geo.info, keep: lexemes });
+  const lost = lostPlaces(settled.formsText, settled.schemaText);
+  if (lost.length) throw new Error(`places lost to other readings of their words:\n${lost.slice(0, 20).join('\n')}`);
+  const lines = settled.schemaText.split('\n').filter(Boolean);
   stats.keys = lines.length;
   stats.conflicts = E.conflicts.length;
+  stats.settledForms = settled.decisions.length;
   const problems = checkSchema(lines);
   if (problems.length) throw new Error(`schema check failed:\n${problems.slice(0, 20).join('\n')}`);
-  return { text: lines.join('\n') + '\n', stats, conflicts: E.conflicts, dropped, mined: minedLines, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
+  return { text: lines.join('\n') + '\n', formsText: settled.formsText, collisions: settled.decisions, stats, conflicts: E.conflicts, dropped, mined: minedLines, kept: kept.sort((a, b) => b[1] - a[1]).map((x) => x.join('\t')) };
 }
 
 // The rules the service's loader and keyword search put on the text: keys
