@@ -29,9 +29,37 @@ namespace {
 // whether the code is found (profiles.h).
 struct ScoreSink {
   ProfileTable::View table;
-  std::uint64_t* hits;  // by set id
+  std::uint64_t* hits;     // by set id
+  std::uint64_t* letters;  // by script class
   void operator()(std::uint64_t code) { ++hits[table.Find(code)]; }
+  void Letter(std::uint32_t script_class) { ++letters[script_class]; }
 };
+
+// What one coding of a text gives: the code occurrences per set id and the
+// letters per script class.
+struct Tally {
+  std::vector<std::uint64_t> hits;
+  std::array<std::uint64_t, internal::kScriptClasses> letters{};
+};
+
+// The language whose script more than half of the letters are written in,
+// when that script is written by that language alone; "" otherwise.
+std::string_view ScriptLanguage(const ProfileTable& profiles, const Tally& tally) {
+  static constexpr std::array<std::string_view, internal::kScriptClasses> kLanguage = {
+      "", "ar", "hy", "ka", "el", "zh"};
+  std::uint64_t all = 0;
+  for (std::uint64_t n : tally.letters) all += n;
+  for (std::size_t c = 1; c < kLanguage.size(); ++c) {
+    if (tally.letters[c] * 2 <= all) continue;
+    const auto& languages = profiles.languages();
+    if (std::find(languages.begin(), languages.end(), kLanguage[c]) != languages.end()) {
+      return kLanguage[c];
+    }
+  }
+  return "";
+}
+
+constexpr std::string_view kRussian = "ru";
 
 // The ranked languages with their scores, from the hits per set.
 std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
@@ -50,27 +78,38 @@ std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& prof
   for (std::size_t i = 0; i < languages.size(); ++i) counter.Inc(languages[i], scores[i]);
   std::vector<std::pair<std::string, std::uint64_t>> ranked;
   for (std::string& language : counter.Slice(1, true)) {
-    std::uint64_t score = 0;
-    if (with_scores) {
-      auto it = std::find(languages.begin(), languages.end(), language);
-      score = scores[static_cast<std::size_t>(it - languages.begin())];
-    }
+    auto it = std::find(languages.begin(), languages.end(), language);
+    std::uint64_t score = scores[static_cast<std::size_t>(it - languages.begin())];
     ranked.emplace_back(std::move(language), score);
-    if (!with_scores) break;  // Detect needs the winner only
   }
+  // Russian goes first among equal scores: the service reads Russian, and a
+  // Russian text whose few telling codes are missing scores the same for a
+  // neighbour whose profile holds the common ones.
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    if (ranked[i].first != kRussian) continue;
+    for (; i > 0 && ranked[i - 1].second == ranked[i].second; --i) {
+      std::swap(ranked[i - 1], ranked[i]);
+    }
+    break;
+  }
+  if (!with_scores && ranked.size() > 1) ranked.resize(1);  // Detect needs the winner only
   return ranked;
 }
 
 template <class Code>
-std::vector<std::uint64_t> Hits(const ProfileTable& profiles, Code&& code) {
-  std::vector<std::uint64_t> hits(profiles.sets().size());
-  ScoreSink sink{profiles.view(), hits.data()};
+Tally Count(const ProfileTable& profiles, Code&& code) {
+  Tally tally;
+  tally.hits.resize(profiles.sets().size());
+  ScoreSink sink{profiles.view(), tally.hits.data(), tally.letters.data()};
   code(sink);
-  return hits;
+  return tally;
 }
 
-std::string Winner(const ProfileTable& profiles, const std::vector<std::uint64_t>& hits) {
-  auto ranked = Rank(profiles, hits, false);
+std::string Winner(const ProfileTable& profiles, const Tally& tally) {
+  if (std::string_view by_script = ScriptLanguage(profiles, tally); !by_script.empty()) {
+    return std::string(by_script);
+  }
+  auto ranked = Rank(profiles, tally.hits, false);
   return ranked.empty() ? "??" : std::move(ranked.front().first);
 }
 
@@ -121,7 +160,7 @@ void RunBoth(A&& code_a, B&& code_b) {
 }  // namespace
 
 std::string Detect(std::string_view text, const ProfileTable& profiles) {
-  return Winner(profiles, Hits(profiles, [text](ScoreSink& sink) {
+  return Winner(profiles, Count(profiles, [text](ScoreSink& sink) {
                   internal::CodeText(text.data(), text.size(), sink);
                 }));
 }
@@ -131,14 +170,15 @@ std::string Detect(std::string_view text) { return Detect(text, BuiltInProfiles(
 std::string Detect(ByteSource& text) {
   const ProfileTable& profiles = BuiltInProfiles();
   return Winner(profiles,
-                Hits(profiles, [&text](ScoreSink& sink) { internal::CodeSource(text, sink); }));
+                Count(profiles, [&text](ScoreSink& sink) { internal::CodeSource(text, sink); }));
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
                                                           const ProfileTable& profiles) {
   return Rank(profiles,
-              Hits(profiles,
-                   [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); }),
+              Count(profiles,
+                    [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); })
+                  .hits,
               true);
 }
 
