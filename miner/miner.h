@@ -65,6 +65,8 @@ struct Analysers {
 // reading time on the calling thread; the document categories, the sentiment
 // and the language on threads of a process-wide pool, started with the first
 // analysis and kept for the whole run. It returns when all four have ended.
+// The Russian analysis of a text in another language is dropped (see
+// ReadsAsRussian).
 //
 // Thread safety: Process may run on any number of threads at once; each call
 // holds the miner's lock in shared mode. WaitEndFunc takes it exclusively.
@@ -103,6 +105,13 @@ class Miner {
   Analysers analysers_;
   std::shared_ptr<log::Logger> log_ = log::NewNop();
 };
+
+// Whether a text of the detected language `lang` gets the Russian analysis:
+// Russian, and "??" (no language told: a text without letters, or in a script
+// no profile knows). A text in any other known language keeps its language,
+// token count and reading time; its keywords, categories, names, sentiment
+// and slang flag are left empty.
+bool ReadsAsRussian(std::string_view lang);
 
 // Reading time in minutes at 120 words a minute, rounded up, at least 1.
 std::int64_t calcReadingTime(std::int64_t words);
