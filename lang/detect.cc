@@ -27,19 +27,30 @@ namespace {
 // Most of Detect's time goes to these lookups, so the sink is a value of raw
 // pointers the coder keeps in registers, and a lookup takes no branch on
 // whether the code is found (profiles.h).
+//
+// Letters are counted as well: all of them in a member, which the coder keeps
+// in a register, and those of the scripts of one language (rare in most
+// texts, so the branch is well predicted) by script class.
 struct ScoreSink {
   ProfileTable::View table;
   std::uint64_t* hits;     // by set id
-  std::uint64_t* letters;  // by script class
+  std::uint64_t* scripts;  // letters by script class; class 0 is not counted
+  std::uint64_t letters = 0;
   void operator()(std::uint64_t code) { ++hits[table.Find(code)]; }
-  void Letter(std::uint32_t script_class) { ++letters[script_class]; }
+  void Letter(std::uint32_t script_class) {
+    ++letters;
+    if (script_class != internal::kOtherScript) [[unlikely]] {
+      ++scripts[script_class];
+    }
+  }
 };
 
 // What one coding of a text gives: the code occurrences per set id and the
-// letters per script class.
+// letters, in all and per script class.
 struct Tally {
   std::vector<std::uint64_t> hits;
-  std::array<std::uint64_t, internal::kScriptClasses> letters{};
+  std::array<std::uint64_t, internal::kScriptClasses> scripts{};
+  std::uint64_t letters = 0;
 };
 
 // The language whose script more than half of the letters are written in,
@@ -47,10 +58,8 @@ struct Tally {
 std::string_view ScriptLanguage(const ProfileTable& profiles, const Tally& tally) {
   static constexpr std::array<std::string_view, internal::kScriptClasses> kLanguage = {
       "", "ar", "hy", "ka", "el", "zh"};
-  std::uint64_t all = 0;
-  for (std::uint64_t n : tally.letters) all += n;
   for (std::size_t c = 1; c < kLanguage.size(); ++c) {
-    if (tally.letters[c] * 2 <= all) continue;
+    if (tally.scripts[c] * 2 <= tally.letters) continue;
     const auto& languages = profiles.languages();
     if (std::find(languages.begin(), languages.end(), kLanguage[c]) != languages.end()) {
       return kLanguage[c];
@@ -63,8 +72,7 @@ constexpr std::string_view kRussian = "ru";
 
 // The ranked languages with their scores, from the hits per set.
 std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
-                                                        const std::vector<std::uint64_t>& hits,
-                                                        bool with_scores) {
+                                                        const std::vector<std::uint64_t>& hits) {
   const auto& languages = profiles.languages();
   std::array<std::uint64_t, 32> scores{};
   for (std::size_t set = 1; set < hits.size(); ++set) {
@@ -92,7 +100,6 @@ std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& prof
     }
     break;
   }
-  if (!with_scores && ranked.size() > 1) ranked.resize(1);  // Detect needs the winner only
   return ranked;
 }
 
@@ -100,17 +107,36 @@ template <class Code>
 Tally Count(const ProfileTable& profiles, Code&& code) {
   Tally tally;
   tally.hits.resize(profiles.sets().size());
-  ScoreSink sink{profiles.view(), tally.hits.data(), tally.letters.data()};
+  ScoreSink sink{profiles.view(), tally.hits.data(), tally.scripts.data()};
   code(sink);
+  tally.letters = sink.letters;
   return tally;
 }
 
+// The first language of Rank without building it: the highest score, Russian
+// among equal ones, else the first in load order, which is code order.
 std::string Winner(const ProfileTable& profiles, const Tally& tally) {
   if (std::string_view by_script = ScriptLanguage(profiles, tally); !by_script.empty()) {
     return std::string(by_script);
   }
-  auto ranked = Rank(profiles, tally.hits, false);
-  return ranked.empty() ? "??" : std::move(ranked.front().first);
+  const auto& languages = profiles.languages();
+  std::array<std::uint64_t, 32> scores{};
+  for (std::size_t set = 1; set < tally.hits.size(); ++set) {
+    if (tally.hits[set] == 0) continue;
+    std::uint32_t mask = profiles.sets()[set];
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+      if ((mask >> i) & 1) scores[i] += tally.hits[set];
+    }
+  }
+  std::size_t best = languages.size();
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    if (scores[i] == 0) continue;
+    if (best == languages.size() || scores[i] > scores[best] ||
+        (scores[i] == scores[best] && languages[i] == kRussian)) {
+      best = i;
+    }
+  }
+  return best == languages.size() ? "??" : languages[best];
 }
 
 // Below this many bytes in all, a thread costs more than the coding it saves.
@@ -178,8 +204,7 @@ std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
   return Rank(profiles,
               Count(profiles,
                     [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); })
-                  .hits,
-              true);
+                  .hits);
 }
 
 double Compare(ByteSource& a, ByteSource& b) {
