@@ -69,6 +69,12 @@ std::string_view ScriptLanguage(const ProfileTable& profiles, const Tally& tally
 }
 
 constexpr std::string_view kRussian = "ru";
+constexpr std::uint64_t kNeighbourEvidence = 12;
+
+bool IsNeighbour(std::string_view language) {
+  return language == "be" || language == "bg" || language == "kk" || language == "mk" ||
+         language == "sr" || language == "uk";
+}
 
 // The ranked languages with their scores, from the hits per set.
 std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
@@ -136,7 +142,14 @@ std::string Winner(const ProfileTable& profiles, const Tally& tally) {
       best = i;
     }
   }
-  return best == languages.size() ? "??" : languages[best];
+  if (best == languages.size()) return "??";
+  // A neighbour of Russian with a handful of codes of evidence is a short
+  // Russian text more often than not: it stays Russian.
+  if (scores[best] < kNeighbourEvidence && IsNeighbour(languages[best]) &&
+      std::find(languages.begin(), languages.end(), kRussian) != languages.end()) {
+    return std::string(kRussian);
+  }
+  return languages[best];
 }
 
 // Below this many bytes in all, a thread costs more than the coding it saves.

@@ -292,7 +292,8 @@ TEST(Detect, RussianWinsEqualScores) {
   ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
   EXPECT_EQ(Detect("кот", table), "ru");
   EXPECT_EQ(Show(Scores("кот", table)), "ru:4 bg:4 uk:1 ");  // uk: the first code, к
-  EXPECT_EQ(Detect("кот пес", table), "bg");  // a higher score still wins
+  EXPECT_EQ(Detect("кот пес", table), "ru");  // a neighbour needs 12 codes of evidence
+  EXPECT_EQ(Detect("кот пес пес пес пес", table), "bg");  // a higher score still wins
 }
 
 // A text more than half of whose letters are in a script of one language
@@ -475,13 +476,19 @@ class ReferenceDetector {
     for (auto [script, language] : kOwn) {
       if (scripts_[script] * 2 > letters_) return language;
     }
-    return ranked.empty() ? "??" : ranked.front().first;
+    if (ranked.empty()) return "??";
+    const std::string& first = ranked.front().first;
+    const bool neighbour = first == "be" || first == "bg" || first == "kk" || first == "mk" ||
+                           first == "sr" || first == "uk";
+    if (neighbour && ranked.front().second < 12 && languages_has_ru_) return "ru";
+    return first;
   }
 
  private:
   std::map<std::uint64_t, std::string> languages_;
   std::map<UScriptCode, std::uint64_t> scripts_;
   std::uint64_t letters_ = 0;
+  bool languages_has_ru_ = true;  // the built-in profiles
 };
 
 // Real text (testdata/udhr.txt: the opening paragraphs of the Universal
