@@ -34,10 +34,23 @@ namespace lexora::lang::internal {
 
 inline constexpr std::uint64_t kGap = 0x5F;
 // Layout of a character's entry: bits 0-20 the lower-cased scalar value,
-// then two flags.
+// then two flags, then from bit kScriptShift the letter's script class.
 inline constexpr std::uint32_t kValueMask = 0x1FFFFF;
 inline constexpr std::uint32_t kLetter = 1u << 24;
 inline constexpr std::uint32_t kHan = 1u << 25;
+inline constexpr unsigned kScriptShift = 26;
+
+// Script classes of letters: the scripts that only one language of the
+// profiles writes, each its own class, and every other script class 0.
+enum ScriptClass : std::uint32_t {
+  kOtherScript = 0,
+  kArabic,
+  kArmenian,
+  kGeorgian,
+  kGreek,
+  kHanScript,
+  kScriptClasses
+};
 
 // The entries of U+0000..U+FFFF, built on first use (thread-safe).
 const std::uint32_t* BmpTable();
@@ -89,7 +102,9 @@ inline std::size_t DecodeUtf8(const unsigned char* p, const unsigned char* end, 
 }
 
 // Runs the coding over chunks of bytes and hands every code occurrence to
-// sink(code). Han characters reach the sink as their one-position code.
+// sink(code). Han characters reach the sink as their one-position code. A
+// sink with a Letter(script class) member is also told the script class of
+// every letter.
 //
 // Feed keeps the window and a copy of the sink in locals for the length of a
 // chunk and stores them back at its end: a sink writes through pointers, and
@@ -159,6 +174,9 @@ class Coder {
     }
     void Char(std::uint32_t info, Sink& sink) {
       if (info & kLetter) {
+        if constexpr (requires { sink.Letter(info >> kScriptShift); }) {
+          sink.Letter(info >> kScriptShift);
+        }
         std::uint64_t c = info & kValueMask;
         if (info & kHan) {
           sink(c);

@@ -27,16 +27,58 @@ namespace {
 // Most of Detect's time goes to these lookups, so the sink is a value of raw
 // pointers the coder keeps in registers, and a lookup takes no branch on
 // whether the code is found (profiles.h).
+//
+// Letters are counted as well: all of them in a member, which the coder keeps
+// in a register, and those of the scripts of one language (rare in most
+// texts, so the branch is well predicted) by script class.
 struct ScoreSink {
   ProfileTable::View table;
-  std::uint64_t* hits;  // by set id
+  std::uint64_t* hits;     // by set id
+  std::uint64_t* scripts;  // letters by script class; class 0 is not counted
+  std::uint64_t letters = 0;
   void operator()(std::uint64_t code) { ++hits[table.Find(code)]; }
+  void Letter(std::uint32_t script_class) {
+    ++letters;
+    if (script_class != internal::kOtherScript) [[unlikely]] {
+      ++scripts[script_class];
+    }
+  }
 };
+
+// What one coding of a text gives: the code occurrences per set id and the
+// letters, in all and per script class.
+struct Tally {
+  std::vector<std::uint64_t> hits;
+  std::array<std::uint64_t, internal::kScriptClasses> scripts{};
+  std::uint64_t letters = 0;
+};
+
+// The language whose script more than half of the letters are written in,
+// when that script is written by that language alone; "" otherwise.
+std::string_view ScriptLanguage(const ProfileTable& profiles, const Tally& tally) {
+  static constexpr std::array<std::string_view, internal::kScriptClasses> kLanguage = {
+      "", "ar", "hy", "ka", "el", "zh"};
+  for (std::size_t c = 1; c < kLanguage.size(); ++c) {
+    if (tally.scripts[c] * 2 <= tally.letters) continue;
+    const auto& languages = profiles.languages();
+    if (std::find(languages.begin(), languages.end(), kLanguage[c]) != languages.end()) {
+      return kLanguage[c];
+    }
+  }
+  return "";
+}
+
+constexpr std::string_view kRussian = "ru";
+constexpr std::uint64_t kNeighbourEvidence = 12;
+
+bool IsNeighbour(std::string_view language) {
+  return language == "be" || language == "bg" || language == "kk" || language == "mk" ||
+         language == "sr" || language == "uk";
+}
 
 // The ranked languages with their scores, from the hits per set.
 std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
-                                                        const std::vector<std::uint64_t>& hits,
-                                                        bool with_scores) {
+                                                        const std::vector<std::uint64_t>& hits) {
   const auto& languages = profiles.languages();
   std::array<std::uint64_t, 32> scores{};
   for (std::size_t set = 1; set < hits.size(); ++set) {
@@ -50,28 +92,64 @@ std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& prof
   for (std::size_t i = 0; i < languages.size(); ++i) counter.Inc(languages[i], scores[i]);
   std::vector<std::pair<std::string, std::uint64_t>> ranked;
   for (std::string& language : counter.Slice(1, true)) {
-    std::uint64_t score = 0;
-    if (with_scores) {
-      auto it = std::find(languages.begin(), languages.end(), language);
-      score = scores[static_cast<std::size_t>(it - languages.begin())];
-    }
+    auto it = std::find(languages.begin(), languages.end(), language);
+    std::uint64_t score = scores[static_cast<std::size_t>(it - languages.begin())];
     ranked.emplace_back(std::move(language), score);
-    if (!with_scores) break;  // Detect needs the winner only
+  }
+  // Russian goes first among equal scores: the service reads Russian, and a
+  // Russian text whose few telling codes are missing scores the same for a
+  // neighbour whose profile holds the common ones.
+  for (std::size_t i = 0; i < ranked.size(); ++i) {
+    if (ranked[i].first != kRussian) continue;
+    for (; i > 0 && ranked[i - 1].second == ranked[i].second; --i) {
+      std::swap(ranked[i - 1], ranked[i]);
+    }
+    break;
   }
   return ranked;
 }
 
 template <class Code>
-std::vector<std::uint64_t> Hits(const ProfileTable& profiles, Code&& code) {
-  std::vector<std::uint64_t> hits(profiles.sets().size());
-  ScoreSink sink{profiles.view(), hits.data()};
+Tally Count(const ProfileTable& profiles, Code&& code) {
+  Tally tally;
+  tally.hits.resize(profiles.sets().size());
+  ScoreSink sink{profiles.view(), tally.hits.data(), tally.scripts.data()};
   code(sink);
-  return hits;
+  tally.letters = sink.letters;
+  return tally;
 }
 
-std::string Winner(const ProfileTable& profiles, const std::vector<std::uint64_t>& hits) {
-  auto ranked = Rank(profiles, hits, false);
-  return ranked.empty() ? "??" : std::move(ranked.front().first);
+// The first language of Rank without building it: the highest score, Russian
+// among equal ones, else the first in load order, which is code order.
+std::string Winner(const ProfileTable& profiles, const Tally& tally) {
+  if (std::string_view by_script = ScriptLanguage(profiles, tally); !by_script.empty()) {
+    return std::string(by_script);
+  }
+  const auto& languages = profiles.languages();
+  std::array<std::uint64_t, 32> scores{};
+  for (std::size_t set = 1; set < tally.hits.size(); ++set) {
+    if (tally.hits[set] == 0) continue;
+    std::uint32_t mask = profiles.sets()[set];
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+      if ((mask >> i) & 1) scores[i] += tally.hits[set];
+    }
+  }
+  std::size_t best = languages.size();
+  for (std::size_t i = 0; i < languages.size(); ++i) {
+    if (scores[i] == 0) continue;
+    if (best == languages.size() || scores[i] > scores[best] ||
+        (scores[i] == scores[best] && languages[i] == kRussian)) {
+      best = i;
+    }
+  }
+  if (best == languages.size()) return "??";
+  // A neighbour of Russian with a handful of codes of evidence is a short
+  // Russian text more often than not: it stays Russian.
+  if (scores[best] < kNeighbourEvidence && IsNeighbour(languages[best]) &&
+      std::find(languages.begin(), languages.end(), kRussian) != languages.end()) {
+    return std::string(kRussian);
+  }
+  return languages[best];
 }
 
 // Below this many bytes in all, a thread costs more than the coding it saves.
@@ -121,7 +199,7 @@ void RunBoth(A&& code_a, B&& code_b) {
 }  // namespace
 
 std::string Detect(std::string_view text, const ProfileTable& profiles) {
-  return Winner(profiles, Hits(profiles, [text](ScoreSink& sink) {
+  return Winner(profiles, Count(profiles, [text](ScoreSink& sink) {
                   internal::CodeText(text.data(), text.size(), sink);
                 }));
 }
@@ -131,15 +209,15 @@ std::string Detect(std::string_view text) { return Detect(text, BuiltInProfiles(
 std::string Detect(ByteSource& text) {
   const ProfileTable& profiles = BuiltInProfiles();
   return Winner(profiles,
-                Hits(profiles, [&text](ScoreSink& sink) { internal::CodeSource(text, sink); }));
+                Count(profiles, [&text](ScoreSink& sink) { internal::CodeSource(text, sink); }));
 }
 
 std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
                                                           const ProfileTable& profiles) {
   return Rank(profiles,
-              Hits(profiles,
-                   [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); }),
-              true);
+              Count(profiles,
+                    [text](ScoreSink& sink) { internal::CodeText(text.data(), text.size(), sink); })
+                  .hits);
 }
 
 double Compare(ByteSource& a, ByteSource& b) {

@@ -12,22 +12,27 @@
 
 namespace lexora::lang {
 
-// The language of a text: "ar", "de", "el", "en", "es", "fr", "hy", "it",
-// "ka", "ru" or "zh", or "??" when no code of the text is in any profile.
-// Each code occurrence of the text scores one point for every language whose
-// profile holds the code; the highest score wins, equal scores go to the
-// language code that sorts first. Never fails; read errors end the text.
-// Thread-safe: reads only the built-in profiles.
+// The language of a text: "ar", "be", "bg", "de", "el", "en", "es", "fr",
+// "hy", "it", "ka", "kk", "mk", "ru", "sr", "uk" or "zh", or "??" when no code
+// of the text is in any profile.
+// A text more than half of whose letters are in a script that only one
+// language of the profiles writes (Arabic, Armenian, Georgian, Greek, Han)
+// gets that language. Otherwise each code occurrence of the text scores one
+// point for every language whose profile holds the code; the highest score
+// wins; among equal scores Russian ("ru") wins, then the language code that
+// sorts first. Never fails; read errors end the text. Thread-safe: reads only
+// the built-in profiles.
 std::string Detect(ByteSource& text);
 std::string Detect(std::string_view text);
 
 // The same against another profile table (for tests and tools).
 std::string Detect(std::string_view text, const ProfileTable& profiles);
 
-// The ranking Detect picks from: every language with a nonzero score, with
-// its score (the number of code occurrences of the text that its profile
-// holds), best first, equal scores by language code. Detect gives the first
-// language of this list, "??" when it is empty. For tests and tools.
+// The ranking Detect picks from when no single script decides: every
+// language with a nonzero score, with its score (the number of code
+// occurrences of the text that its profile holds), best first, equal scores
+// with "ru" first, then by language code. Detect then gives the first language of this list, "??"
+// when it is empty. For tests and tools.
 std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
                                                           const ProfileTable& profiles);
 

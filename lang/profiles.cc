@@ -14,10 +14,10 @@ constexpr std::size_t kMaxLanguages = 32;
 
 // Slots for n codes: a load of at most 1/4, so that nearly every code lies in
 // its home slot or the one after, where a lookup finds it without a branch.
-// The shipped profiles (9635 distinct codes) take 64K slots of 10 bytes,
-// 640 KiB; 93 of their codes lie further out. Measured on Detect, a table of
-// 32K slots (more codes further out) and one of 128K slots (more cache
-// misses) were both slower.
+// The shipped profiles (13906 distinct codes) take 64K slots of 10 bytes,
+// 640 KiB; 266 of their codes lie further out. Measured on Detect over
+// eleven profiles (9635 codes), a table of 32K slots (more codes further
+// out) and one of 128K slots (more cache misses) were both slower.
 std::size_t SlotsFor(std::size_t n) {
   std::size_t slots = 16;
   while (slots < n * 4) slots *= 2;
@@ -120,9 +120,9 @@ std::string LoadProfiles(std::span<const res::Blob> files,
 
 const ProfileTable& BuiltInProfiles() {
   static const ProfileTable* const table = [] {
-    static constexpr std::array<std::string_view, 11> kRequired = {
-        "ar.lng", "de.lng", "el.lng", "en.lng", "es.lng", "fr.lng",
-        "hy.lng", "it.lng", "ka.lng", "ru.lng", "zh.lng"};
+    static constexpr std::array<std::string_view, 17> kRequired = {
+        "ar.lng", "be.lng", "bg.lng", "de.lng", "el.lng", "en.lng", "es.lng", "fr.lng", "hy.lng",
+        "it.lng", "ka.lng", "kk.lng", "mk.lng", "ru.lng", "sr.lng", "uk.lng", "zh.lng"};
     auto* t = new ProfileTable();
     std::string error = LoadProfiles(EmbeddedProfiles(), kRequired, *t);
     if (!error.empty()) {

@@ -119,9 +119,9 @@ class ProfileTable {
                                        std::span<const std::string_view> required,
                                        ProfileTable& table);
 
-// The profiles compiled into the program ("ar.lng" ... "zh.lng"), loaded on
-// first use, which is during program initialisation: a program that links
-// Detect loads them before main runs. A failure prints its text on standard
+// The seventeen profiles compiled into the program ("ar.lng" ... "zh.lng"),
+// loaded on first use, which is during program initialisation: a program that
+// links Detect loads them before main runs. A failure prints its text on standard
 // error and ends the process with status 1. Thread-safe.
 const ProfileTable& BuiltInProfiles();
 

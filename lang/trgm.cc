@@ -18,7 +18,18 @@ std::uint32_t Classify(char32_t r) {
   if ((U_GET_GC_MASK(c) & U_GC_L_MASK) != 0) {
     info |= kLetter;
     UErrorCode err = U_ZERO_ERROR;
-    if (uscript_getScript(c, &err) == USCRIPT_HAN && U_SUCCESS(err)) info |= kHan;
+    UScriptCode script = uscript_getScript(c, &err);
+    if (U_FAILURE(err)) script = USCRIPT_COMMON;
+    std::uint32_t script_class = kOtherScript;
+    switch (script) {
+      case USCRIPT_ARABIC: script_class = kArabic; break;
+      case USCRIPT_ARMENIAN: script_class = kArmenian; break;
+      case USCRIPT_GEORGIAN: script_class = kGeorgian; break;
+      case USCRIPT_GREEK: script_class = kGreek; break;
+      case USCRIPT_HAN: script_class = kHanScript; info |= kHan; break;
+      default: break;
+    }
+    info |= script_class << kScriptShift;
   }
   return info;
 }

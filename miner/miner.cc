@@ -50,6 +50,8 @@ constexpr unsigned kPooledWorkers = 3;
 
 unsigned DefaultWorkers() { return std::max(2u, std::thread::hardware_concurrency()); }
 
+bool ReadsAsRussian(std::string_view lang) { return lang == "ru" || lang == "??"; }
+
 bool IsPunctuation(std::string_view token) {
   if (token.size() != 1) return false;
   switch (token[0]) {
@@ -211,6 +213,18 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   out->Tokens = tokens - kSeparatorTokens;
   out->ReadingTime = reading_time;
   out->Slang = found.Slang;
+  if (!ReadsAsRussian(out->Lang)) {
+    // The word data and the models are Russian ones: on a text in another
+    // language they find nonsense, so only what holds for any text is kept.
+    out->Tags.clear();
+    out->Cats.clear();
+    out->People.clear();
+    out->Countries.clear();
+    out->Org.clear();
+    out->Geo.clear();
+    out->Sign = 0;
+    out->Slang = false;
+  }
   return api::Status::Ok();
 }
 

@@ -72,7 +72,8 @@ struct Analysers {
 // reading time on the calling thread; the document categories, the sentiment
 // and the language on the miner's pool, three threads for each analysis that
 // may run at once (WithWorkers), started with the first analysis. It returns
-// when all four have ended.
+// when all four have ended. The Russian analysis of a text in another
+// language is dropped (see ReadsAsRussian).
 //
 // Thread safety: Process may run on any number of threads at once.
 class Miner {
@@ -112,6 +113,13 @@ class Miner {
   mutable std::once_flag pool_once_;
   mutable std::shared_ptr<boost::asio::thread_pool> pool_;  // null: no threads
 };
+
+// Whether a text of the detected language `lang` gets the Russian analysis:
+// Russian, and "??" (no language told: a text without letters, or in a script
+// no profile knows). A text in any other known language keeps its language,
+// token count and reading time; its keywords, categories, names, sentiment
+// and slang flag are left empty.
+bool ReadsAsRussian(std::string_view lang);
 
 // Reading time in minutes at 120 words a minute, rounded up, at least 1.
 std::int64_t calcReadingTime(std::int64_t words);

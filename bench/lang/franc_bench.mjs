@@ -1,4 +1,4 @@
-// Times franc (limited to the eleven languages) on the benchmark inputs and
+// Times franc (limited to the seventeen languages) on the benchmark inputs and
 // prints a table beside the C++ benchmark's results (Google Benchmark JSON).
 //   node bench/lang/franc_bench.mjs DIR BENCH_JSON
 import fs from 'node:fs';
@@ -11,7 +11,7 @@ const require = createRequire(path.join(root, 'tools/lang/package.json'));
 const { franc } = await import(require.resolve('franc'));
 
 const [dir, json] = process.argv.slice(2);
-const only = ['arb', 'deu', 'ell', 'eng', 'spa', 'fra', 'hye', 'ita', 'kat', 'rus', 'cmn'];
+const only = ['arb', 'bel', 'bul', 'deu', 'ell', 'eng', 'spa', 'fra', 'hye', 'ita', 'kat', 'kaz', 'mkd', 'rus', 'srp', 'ukr', 'cmn'];
 const sets = [
   ['sentences', fs.readFileSync(path.join(dir, 'sentences.txt'), 'utf8').split('\n').filter(Boolean)],
   ['5 KB documents', fs.readdirSync(path.join(dir, 'doc5k')).sort().map((f) => fs.readFileSync(path.join(dir, 'doc5k', f), 'utf8'))],

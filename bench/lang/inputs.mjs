@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const textDir = path.resolve(process.argv[2] ?? path.join(root, 'out/lang/text'));
 const dir = path.resolve(process.argv[3] ?? path.join(root, 'out/lang/bench'));
-const LANGS = ['ar', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'ru', 'zh'];
+const LANGS = ['ar', 'be', 'bg', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'kk', 'mk', 'ru', 'sr', 'uk', 'zh'];
 
 for (const sub of ['doc5k', 'doc100k']) {
   fs.rmSync(path.join(dir, sub), { recursive: true, force: true });

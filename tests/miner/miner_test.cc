@@ -93,6 +93,33 @@ TEST_F(MinerTest, AssemblesTheOutput) {
   EXPECT_EQ(out.Cats[2].Name, "sport");
 }
 
+// The Russian analysis is kept for Russian and for an undecided language,
+// and dropped for every other language.
+TEST_F(MinerTest, OnlyRussianTextGetsTheRussianAnalysis) {
+  const struct {
+    std::string lang;
+    bool russian;
+  } rows[] = {{"ru", true}, {"??", true}, {"uk", false}, {"bg", false},
+              {"kk", false}, {"en", false}, {"zh", false}};
+  for (const auto& row : rows) {
+    analysers_.language = [&row](std::string_view) { return row.lang; };
+    Output out;
+    Input in{"", "Москва, блин!", "", "Россия и Москва.", {}};
+    ASSERT_TRUE(Make()->Process(in, &out).ok()) << row.lang;
+    EXPECT_EQ(out.Lang, row.lang);
+    EXPECT_EQ(out.Tokens, 8) << row.lang;
+    EXPECT_EQ(out.ReadingTime, 1) << row.lang;
+    EXPECT_EQ(ReadsAsRussian(row.lang), row.russian) << row.lang;
+    const bool found = !out.Tags.empty() && !out.Cats.empty() && !out.Geo.empty() &&
+                       !out.Countries.empty() && out.Slang && out.Sign > 0;
+    const bool empty = out.Tags.empty() && out.Cats.empty() && out.Geo.empty() &&
+                       out.Countries.empty() && out.People.empty() && out.Org.empty() &&
+                       !out.Slang && out.Sign == 0;
+    EXPECT_EQ(found, row.russian) << row.lang;
+    EXPECT_EQ(empty, !row.russian) << row.lang;
+  }
+}
+
 TEST_F(MinerTest, PunctuationIsNotRead) {
   std::string content;
   for (int i = 0; i < 120; ++i) content += "слово, ";

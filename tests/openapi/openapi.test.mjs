@@ -143,6 +143,20 @@ const CASES = [
   { name: "analyse of an empty document (body null)", req: { method: "POST", path: "/lexora/api/v1/analyse", body: "null" },
     doc: ["/lexora/api/v1/analyse", "post"], status: 200,
     then: (b) => { assert.equal(b.data.language, "??"); assert.deepEqual(b.data.people, []); } },
+  { name: "analyse of a Ukrainian text: the language, not the Russian analysis",
+    req: { method: "POST", path: "/lexora/api/v1/analyse", body: JSON.stringify({
+      title: "Президент України зустрівся з прем'єр-міністром Польщі",
+      content: "Сторони обговорили співпрацю між Києвом і Варшавою та підтримку українських біженців у Польщі." }) },
+    doc: ["/lexora/api/v1/analyse", "post"], status: 200,
+    then: (b) => {
+      assert.equal(b.data.language, "uk");
+      assert.ok(b.data.tokens > 10);
+      assert.deepEqual([b.data.categories, b.data.people, b.data.brand, b.data.countries, b.data.geo],
+        [[], [], [], [], []]);
+      assert.ok(b.data.keywords === null || b.data.keywords.length === 0);
+      assert.equal(b.data.sign, 0);
+      assert.equal(b.data.slang, false);
+    } },
   { name: "analyse of malformed JSON", req: { method: "POST", path: "/lexora/api/v1/analyse", body: '{"requestId":"x","content":' },
     doc: ["/lexora/api/v1/analyse", "post"], status: 400, then: (b) => assert.notEqual(b.requestId, "x") },
   { name: "analyse with a number for the title", req: { method: "POST", path: "/lexora/api/v1/analyse", body: '{"title":1}' },

@@ -1,13 +1,15 @@
 // Measures language detection on the held-out and evaluation-only sentences
-// written by extract.mjs: the share of sentences (10 to 40 words) that the
+// written by extract.mjs, and on Russian news sentences from ../shared/data
+// when it is there: the share of sentences (10 to 40 words) that the
 // service's Detect labels correctly, per language and per source, beside the
 // npm package franc limited to the same eleven languages, on the same
 // sentences in the same run.
 //
-//   node tools/lang/accuracy.mjs [--tool build/tools/lang/lang_detect_tool] [OUT]
+//   node tools/lang/accuracy.mjs [--tool build/tools/lang/lang_detect_tool]
+//                                [--shared ../shared/data] [OUT]
 //
 // Prints a table; --errors N also prints up to N misdetected sentences per
-// language. Exits 1 when some language is below 99% or not above franc.
+// language. Exits 1 when some language is below its goal (GOAL) or below franc.
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -17,20 +19,25 @@ import { franc } from 'franc';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '../..');
-const LANGS = ['ar', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'ru', 'zh'];
+const LANGS = ['ar', 'be', 'bg', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'kk', 'mk', 'ru', 'sr', 'uk', 'zh'];
 const ISO6393 = {
-  ar: 'arb', de: 'deu', el: 'ell', en: 'eng', es: 'spa', fr: 'fra',
-  hy: 'hye', it: 'ita', ka: 'kat', ru: 'rus', zh: 'cmn',
+  ar: 'arb', be: 'bel', bg: 'bul', de: 'deu', el: 'ell', en: 'eng', es: 'spa', fr: 'fra',
+  hy: 'hye', it: 'ita', ka: 'kat', kk: 'kaz', mk: 'mkd', ru: 'rus', sr: 'srp', uk: 'ukr', zh: 'cmn',
 };
+// The share of each language's sentences Detect must label correctly: 0.99,
+// 0.97 for Russian's neighbours (the nearest of kin), 0.995 for Russian.
+const GOAL = (lang) => (lang === 'ru' ? 0.995 : ['be', 'bg', 'kk', 'mk', 'sr', 'uk'].includes(lang) ? 0.97 : 0.99);
 const FROM_ISO = Object.fromEntries(Object.entries(ISO6393).map(([k, v]) => [v, k]));
 
 let tool = path.join(root, 'build/tools/lang/lang_detect_tool');
 let out = path.join(root, 'out/lang');
 let errors = 0;
+let shared = path.resolve(root, '../shared/data');
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--tool') tool = path.resolve(args[++i]);
   else if (args[i] === '--errors') errors = Number(args[++i]);
+  else if (args[i] === '--shared') shared = path.resolve(args[++i]);
   else out = path.resolve(args[i]);
 }
 
@@ -41,6 +48,30 @@ for (const lang of LANGS) {
     if (!line) continue;
     const tab = line.indexOf('\t');
     rows.push({ lang, source: line.slice(0, tab), text: line.slice(tab + 1) });
+  }
+}
+
+// Russian news, when ../shared/data is there: the article texts of three
+// news corpora and the SIB-200 sentences, cut into sentences of 10 to 40
+// words like the rest (Russian must not drift to its neighbours on news).
+const topics = path.join(shared, 'topics');
+const NEWS = [
+  ['ria-news-topics/ria_news_topics.jsonl', 'ru news: ria'],
+  ['rt-sections/rt_sections.jsonl', 'ru news: rt'],
+  ['lenta-crime-taiga/lenta_crime_taiga.jsonl', 'ru news: lenta crime'],
+  ['sib200-rus/sib200_rus.jsonl', 'ru news: sib-200'],
+];
+for (const [file, source] of NEWS) {
+  const p = path.join(topics, file);
+  if (!fs.existsSync(p)) continue;
+  for (const line of fs.readFileSync(p, 'utf8').split('\n')) {
+    if (!line) continue;
+    const text = JSON.parse(line).text ?? '';
+    for (const s of text.split(/(?<=[.!?])\s+/u)) {
+      const t = s.replace(/\s+/gu, ' ').trim();
+      const words = t.split(' ').filter((w) => /\p{L}/u.test(w)).length;
+      if (words >= 10 && words <= 40) rows.push({ lang: 'ru', source, text: t });
+    }
   }
 }
 
@@ -84,7 +115,7 @@ for (const lang of LANGS) {
       console.log(`  ${key.slice(3).padEnd(40)}${String(t.n).padStart(9)}${pct(t.ours, t.n)}%${pct(t.franc, t.n)}%`);
     }
   }
-  if (s.ours * 100 < s.n * 99 || s.ours <= s.franc) ok = false;
+  if (s.ours < s.n * GOAL(lang) || s.ours < s.franc) ok = false;
 }
 console.log(`time: Detect (tool process, incl. start-up) ${detectSec.toFixed(2)} s, franc ${francSec.toFixed(2)} s`);
 

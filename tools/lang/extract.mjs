@@ -5,8 +5,8 @@
 //
 //   node tools/lang/extract.mjs [OUT]     (default: out/lang at the repository root)
 //
-// Writes OUT/text/<lang>.build.txt (one unit of text a line) and
-// OUT/text/<lang>.eval.tsv (source TAB sentence). Deterministic: the same
+// Writes OUT/text/<lang>.build.txt (one unit of text a line),
+// OUT/text/<lang>.eval.tsv (source TAB sentence) and OUT/text/ru.related.txt. Deterministic: the same
 // packages give the same bytes (files are read in sorted order, the held-out
 // share is chosen by a hash of each unit's text).
 //
@@ -27,7 +27,7 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const out = path.resolve(process.argv[2] ?? path.join(here, '../../out/lang'));
 const pkgs = path.join(out, 'pkgs');
 
-export const LANGS = ['ar', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'ru', 'zh'];
+export const LANGS = ['ar', 'be', 'bg', 'de', 'el', 'en', 'es', 'fr', 'hy', 'it', 'ka', 'kk', 'mk', 'ru', 'sr', 'uk', 'zh'];
 
 // ---------------------------------------------------------------- files
 
@@ -277,6 +277,8 @@ const udhr = (file) => ({
 // Build sources: 90% of each into the profile, 10% held out.
 export const BUILD = {
   ar: [xpi('firefox-esr-l10n-ar'), mo('libreoffice-l10n-ar')],
+  be: [xpi('firefox-esr-l10n-be'), mo('libreoffice-l10n-be')],
+  bg: [fortune('fortunes-bg'), xpi('firefox-esr-l10n-bg'), mo('libreoffice-l10n-bg')],
   de: [man('manpages-de', 'de'), fortune('fortunes-de')],
   el: [help('libreoffice-help-el', 'usr/share/libreoffice/help/el')],
   en: [man('manpages', '.'), fortune('fortunes'), fortune('fortunes-min')],
@@ -285,8 +287,21 @@ export const BUILD = {
   hy: [xpi('firefox-esr-l10n-hy-am')],
   it: [man('manpages-it', 'it'), fortune('fortunes-it')],
   ka: [xpi('firefox-esr-l10n-ka'), mo('libreoffice-l10n-ka')],
+  kk: [xpi('firefox-esr-l10n-kk'), mo('libreoffice-l10n-kk')],
+  mk: [man('manpages-mk', 'mk'), xpi('firefox-esr-l10n-mk'), mo('libreoffice-l10n-mk')],
   ru: [man('manpages-ru', 'ru'), fortune('fortunes-ru')],
+  sr: [man('manpages-sr', 'sr'), xpi('firefox-esr-l10n-sr'), mo('libreoffice-l10n-sr')],
+  uk: [man('manpages-uk', 'uk'), xpi('firefox-esr-l10n-uk')],
   zh: [man('manpages-zh', 'zh_CN'), fortune('fortunes-zh', (f) => f.endsWith('/chinese'))],
+};
+
+// Text never counted into a profile: Russian interface strings, written to
+// OUT/text/ru.related.txt. The profiles of Russian's neighbours are ranked
+// against Russian text (build.sh), and the Russian build text, manual pages
+// and fortunes, lacks the words of interface text that the neighbours'
+// build text is full of.
+export const RELATED = {
+  ru: [xpi('firefox-esr-l10n-ru'), mo('libreoffice-l10n-ru')],
 };
 
 // Sources never counted into a profile. Their units pass the same language
@@ -294,6 +309,8 @@ export const BUILD = {
 // with the translation's language.
 export const EVAL = {
   ar: [udhr('arb.html'), xpi('thunderbird-l10n-ar')],
+  be: [udhr('bel.html'), xpi('thunderbird-l10n-be')],
+  bg: [udhr('bul.html'), xpi('thunderbird-l10n-bg')],
   de: [udhr('deu_1996.html'), help('libreoffice-help-de', 'usr/share/libreoffice/help/de')],
   el: [udhr('ell_monotonic.html'), xpi('thunderbird-l10n-el')],
   en: [udhr('eng.html'), help('gnome-user-docs', 'usr/share/help/C')],
@@ -302,7 +319,11 @@ export const EVAL = {
   hy: [udhr('hye.html'), xpi('thunderbird-l10n-hy-am')],
   it: [udhr('ita.html'), help('libreoffice-help-it', 'usr/share/libreoffice/help/it')],
   ka: [udhr('kat.html'), xpi('thunderbird-l10n-ka')],
+  kk: [udhr('kaz.html'), xpi('thunderbird-l10n-kk')],
+  mk: [udhr('mkd.html')],
   ru: [udhr('rus.html'), help('libreoffice-help-ru', 'usr/share/libreoffice/help/ru')],
+  sr: [udhr('srp_cyrl.html'), xpi('thunderbird-l10n-sr')],
+  uk: [udhr('ukr.html'), xpi('thunderbird-l10n-uk'), mo('libreoffice-l10n-uk')],
   zh: [udhr('cmn_hans.html'), help('libreoffice-help-zh-cn', 'usr/share/libreoffice/help/zh-CN')],
 };
 
@@ -321,10 +342,24 @@ const FUNCTION_WORDS = {
   it: 'il la di che e un una per non sono del della con gli le è si da nel',
 };
 const FW = Object.fromEntries(Object.entries(FUNCTION_WORDS).map(([k, v]) => [k, new Set(v.split(' '))]));
+const CYRILLIC = /\p{Script=Cyrillic}/u;
 const SCRIPT = {
   ar: /\p{Script=Arabic}/u, el: /\p{Script=Greek}/u, hy: /\p{Script=Armenian}/u,
-  ka: /\p{Script=Georgian}/u, ru: /\p{Script=Cyrillic}/u, zh: HAN,
+  ka: /\p{Script=Georgian}/u, ru: CYRILLIC, zh: HAN,
+  be: CYRILLIC, bg: CYRILLIC, kk: CYRILLIC, mk: CYRILLIC, sr: CYRILLIC, uk: CYRILLIC,
 };
+// The Cyrillic letters of each neighbour of Russian (with the accented
+// vowels its texts write). A unit with a Cyrillic letter outside its
+// language's alphabet is a string left in another language (often Russian).
+const ALPHABET = {
+  be: 'абвгдеёжзійклмнопрстуўфхцчшыьэюя',
+  bg: 'абвгдежзийклмнопрстуфхцчшщъьюяѝ',
+  kk: 'аәбвгғдеёжзийкқлмнңоөпрстуұүфхһцчшщъыіьэюя',
+  mk: 'абвгдѓежзѕијклљмнњопрстќуфхцчџшѐѝ',
+  sr: 'абвгдђежзијклљмнњопрстћуфхцчџш',
+  uk: 'абвгґдеєжзиіїйклмнопрстуфхцчшщьюя',
+};
+const ALPHABET_SET = Object.fromEntries(Object.entries(ALPHABET).map(([k, v]) => [k, new Set(v)]));
 
 function inLanguage(unit, lang) {
   if (SCRIPT[lang]) {
@@ -334,6 +369,11 @@ function inLanguage(unit, lang) {
       if (LETTER.test(ch)) {
         letters++;
         if (SCRIPT[lang].test(ch)) own++;
+      }
+    }
+    if (ALPHABET_SET[lang]) {
+      for (const ch of unit.toLowerCase()) {
+        if (CYRILLIC.test(ch) && LETTER.test(ch) && !ALPHABET_SET[lang].has(ch)) return false;
       }
     }
     return letters > 0 && own * 10 >= letters * 7;
@@ -404,6 +444,15 @@ function main() {
       }
     }
     evalRows[lang] = rows;
+    if (RELATED[lang]) {
+      const related = [];
+      for (const src of RELATED[lang]) {
+        for (const unit of src.units()) {
+          if (mostlyText(unit) && inLanguage(unit, lang)) related.push(unit);
+        }
+      }
+      fs.writeFileSync(path.join(out, 'text', `${lang}.related.txt`), related.join('\n') + '\n');
+    }
   }
   for (const lang of LANGS) {
     const seen = new Set();
