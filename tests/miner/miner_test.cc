@@ -104,7 +104,7 @@ TEST_F(MinerTest, OnlyRussianTextGetsTheRussianAnalysis) {
   for (const auto& row : rows) {
     analysers_.language = [&row](std::string_view) { return row.lang; };
     Output out;
-    Input in{"", "Москва, блин!", "", "Россия и Москва.", {}};
+    Input in{"", "Москва, блин!", "", "Россия и Москва."};
     ASSERT_TRUE(Make()->Process(in, &out).ok()) << row.lang;
     EXPECT_EQ(out.Lang, row.lang);
     EXPECT_EQ(out.Tokens, 8) << row.lang;
