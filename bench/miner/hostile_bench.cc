@@ -17,22 +17,7 @@
 namespace lexora::miner {
 namespace {
 
-struct Stores {
-  word::forms::Index forms;
-  std::unique_ptr<word::SchemaIndex> index;
-  word::Schema schema;
-  Stores() {
-    const auto& s = bench::Synthetic::Get();
-    forms = word::forms::Index::Build(s.forms);
-    std::string duplicate;
-    index = word::SchemaIndex::Build(s.schema, 2026, &duplicate);
-    schema = word::Schema(*index);
-  }
-  static const Stores& Get() {
-    static const Stores stores;
-    return stores;
-  }
-};
+using Stores = bench::SyntheticStores;
 
 double PeakMiB() {
   rusage u{};

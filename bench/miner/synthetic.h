@@ -13,10 +13,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "word/forms.h"
+#include "word/schema.h"
 
 namespace lexora::bench {
 
@@ -115,6 +119,24 @@ struct Synthetic {
       pos = end + 1;
     }
     schema = std::move(unique);
+  }
+};
+
+// The forms dictionary and schema built from the synthetic texts, once.
+struct SyntheticStores {
+  word::forms::Index forms;
+  std::unique_ptr<word::SchemaIndex> index;
+  word::Schema schema;
+  SyntheticStores() {
+    const auto& s = Synthetic::Get();
+    forms = word::forms::Index::Build(s.forms);
+    std::string duplicate;
+    index = word::SchemaIndex::Build(s.schema, 2026, &duplicate);
+    schema = word::Schema(*index);
+  }
+  static const SyntheticStores& Get() {
+    static const SyntheticStores stores;
+    return stores;
   }
 };
 
