@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace lexora::miner {
@@ -213,6 +215,14 @@ std::vector<std::u32string> Parts(std::string_view name) {
   return parts;
 }
 
+// Looks keys up by view, so that a word's stem is not copied per lookup.
+struct U32Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::u32string_view s) const noexcept {
+    return std::hash<std::u32string_view>{}(s);
+  }
+};
+
 struct Candidate {
   std::size_t rank, name, cp_begin, cp_end, byte_begin, byte_end;
 };
@@ -228,7 +238,7 @@ std::vector<Mention> FindMentions(std::string_view field, bool is_html, std::spa
     if (names[n].kind == NameKind::kPerson && parts.size() > 1) variants.push_back({n, {parts.back()}});
     variants.push_back({n, std::move(parts)});
   }
-  std::unordered_map<std::u32string, std::vector<std::size_t>> by_stem;
+  std::unordered_map<std::u32string, std::vector<std::size_t>, U32Hash, std::equal_to<>> by_stem;
   std::vector<std::size_t> stem_lengths;
   for (std::size_t v = 0; v < variants.size(); ++v) {
     const std::u32string& last = variants[v].parts.back();
@@ -250,12 +260,20 @@ std::vector<Mention> FindMentions(std::string_view field, bool is_html, std::spa
   const auto finish_word = [&] {
     in_word = false;
     if (current.folded.empty()) return;
-    ring[count % kMaxParts] = std::move(current);
-    const Word& last = ring[count % kMaxParts];
+    // The ring's slots keep their buffers: a word costs no allocation once
+    // they have grown.
+    Word& slot = ring[count % kMaxParts];
+    slot.folded.assign(current.folded);
+    slot.cp_begin = current.cp_begin;
+    slot.cp_end = current.cp_end;
+    slot.byte_begin = current.byte_begin;
+    slot.byte_end = current.byte_end;
+    slot.joined = current.joined;
+    const Word& last = slot;
     ++count;
     for (const std::size_t stem : stem_lengths) {
       if (last.folded.size() < stem) continue;
-      const auto it = by_stem.find(last.folded.substr(0, stem));
+      const auto it = by_stem.find(std::u32string_view(last.folded).substr(0, stem));
       if (it == by_stem.end()) continue;
       for (const std::size_t v : it->second) {
         const Variant& var = variants[v];
@@ -273,7 +291,6 @@ std::vector<Mention> FindMentions(std::string_view field, bool is_html, std::spa
         ++found[var.name];
       }
     }
-    current = Word{};
   };
 
   Scan(
@@ -281,7 +298,7 @@ std::vector<Mention> FindMentions(std::string_view field, bool is_html, std::spa
       [&](const Unit& u) {
         if (IsWordChar(u.c)) {
           if (!in_word) {
-            current = Word{};
+            current.folded.clear();
             current.cp_begin = u.cp_begin;
             current.byte_begin = u.byte_begin;
             current.joined = joinable && gap <= kMaxGap;
