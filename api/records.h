@@ -32,7 +32,7 @@ struct Response {
   std::string_view RequestID;    // "requestId": omitted when empty
   std::optional<api::Error> Error{}; // "error": omitted when absent
   ValueWriter Data{};            // "data": omitted when absent
-  ValueWriter Meta{};            // "meta": omitted when absent; never filled today
+  ValueWriter Meta{};            // "meta": omitted when absent; no route fills it
 };
 
 struct AnalyseRequest {
