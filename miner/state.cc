@@ -47,7 +47,10 @@ std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) 
 }  // namespace
 
 State::State(const word::forms::Index& lemmatizer, const word::Schema& schema)
-    : lematizer_(lemmatizer), schema_(schema), comparator_(schema_) {}
+    : lematizer_(lemmatizer),
+      schema_(schema),
+      tag_collector_(32, 0.05, schema_.Frequencies()),
+      comparator_(schema_) {}
 
 void State::OnToken(std::string_view token) {
   const int ring = (head_ + buffer_.Len()) % kWindow;
