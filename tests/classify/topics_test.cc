@@ -1,8 +1,7 @@
 // The shipped document-category model on plain news paragraphs of one
-// subject each: the subject's category comes first. Two paragraphs miss
-// that and are held to the place they reach, so that they cannot slip
-// further unnoticed: the earthquake (the news of natural disasters in the
-// training corpora is mostly filed under politics) and the road crash.
+// subject each: the subject's category comes first. A disaster and a road
+// crash are incidents, although the news rubrics the model learns from file
+// most of them under politics.
 
 #include <gtest/gtest.h>
 
@@ -34,7 +33,6 @@ TEST(Topics, PlainParagraphsComeFirstUnderTheirSubject) {
     const char* subject;
     const char* text;
     const char* category;
-    int place = 1;
   } kCases[] = {
       {"fire",
        "Пожар на складе в Подмосковье. Ночью на складе строительных материалов в Подольске "
@@ -47,12 +45,12 @@ TEST(Topics, PlainParagraphsComeFirstUnderTheirSubject) {
        "нескольких домах обрушились стены, без электричества остались тысячи семей. Спасатели "
        "ищут людей под завалами, по последним данным погибли три человека. Угрозы цунами нет, "
        "сообщили сейсмологи.",
-       "происшествия", 2},
+       "происшествия"},
       {"road crash",
        "Под Тверью на трассе М-11 столкнулись рейсовый автобус и грузовик. Водитель грузовика "
        "выехал на встречную полосу и врезался в автобус с пассажирами. Погибли два человека, "
        "ещё восемь госпитализированы с травмами. ГИБДД проверяет, не уснул ли водитель за рулём.",
-       "происшествия", 3},
+       "происшествия"},
       {"telescope",
        "Космический телескоп получил снимки далёкой галактики, свет от которой шёл к Земле "
        "более тринадцати миллиардов лет. Астрономы впервые разглядели в ней звёзды первого "
@@ -77,9 +75,7 @@ TEST(Topics, PlainParagraphsComeFirstUnderTheirSubject) {
   for (const auto& c : kCases) {
     const ClassifyResult r = nclass::NewClassifier().Classify(c.text);
     ASSERT_EQ(r.error, "") << c.subject;
-    const int place = Place(r.weights, c.category);
-    EXPECT_GE(place, 1) << c.subject;
-    EXPECT_LE(place, c.place) << c.subject;
+    EXPECT_EQ(Place(r.weights, c.category), 1) << c.subject;
   }
 }
 

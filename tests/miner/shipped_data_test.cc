@@ -240,5 +240,30 @@ TEST(ShippedData, SlangOnlyForSlang) {
   for (const auto& row : rows) EXPECT_EQ(s.Analyse(row.text).Slang, row.slang) << row.text;
 }
 
+// Subjects of economy, politics and science news are keywords, and nouns a
+// reader writes in the plural come in the plural, not as a singular of the
+// same spelling.
+TEST(ShippedData, EconomyAndPluralNounsAreKeywords) {
+  const Shipped& s = Shipped::Get();
+  const struct {
+    std::string_view text, keyword, not_keyword;
+  } rows[] = {
+      {"Центробанк повысил ключевую ставку до 16 процентов.", "ставка", ""},
+      {"Курс доллара вырос.", "доллар", ""},
+      {"Евро подешевел к вечеру.", "евро", ""},
+      {"Рубль укрепился к вечеру торгов.", "рубль", ""},
+      {"На выборах в парламент победила оппозиция.", "выборы", "выбор"},
+      {"Результаты выборов объявят завтра.", "выборы", "выбор"},
+      {"Переговоры о перемирии продолжатся.", "переговоры", ""},
+      {"Деньги поступили на счета.", "деньги", "деньга"},
+      {"Академия подвела итоги года в науке.", "наука", ""},
+  };
+  for (const auto& row : rows) {
+    const StateResult r = s.Analyse(row.text);
+    EXPECT_TRUE(Has(r.Tags, row.keyword)) << row.text << ": " << ::testing::PrintToString(r.Tags);
+    if (!row.not_keyword.empty()) EXPECT_FALSE(Has(r.Tags, row.not_keyword)) << row.text;
+  }
+}
+
 }  // namespace
 }  // namespace lexora::miner

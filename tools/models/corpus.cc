@@ -56,7 +56,8 @@ std::string EachCsvRow(const std::string& path, const std::vector<std::string_vi
 // that gather items by channel or tone rather than subject ("Из жизни":
 // oddities, crimes and gossip; "Интернет и СМИ": people of the media on any
 // subject; RT's "nopolitics": science, culture and weather) are left out, as
-// is "geography" of the sentences (descriptions of places, no news).
+// is "geography" of the sentences (descriptions of places, no news), but for
+// their reports of accidents (see WithAccidents).
 const std::map<std::string, std::string, std::less<>>& LentaRubrics() {
   static const std::map<std::string, std::string, std::less<>> kMap = {
       {"Россия", "политика"},
@@ -107,13 +108,19 @@ const std::map<std::string, std::string, std::less<>>& SentenceTopics() {
 // Whether a headline reports a fire, a crash or a natural disaster: the
 // general rubrics (Россия, Мир, Экономика, ...) carry these stories, which a
 // reader files under incidents, while the incidents rubric is about crime
-// only. Word stems of the accident and disaster vocabulary, lower case (the
-// pattern is matched on UTF-8 bytes: alternatives, no character classes).
+// only. Word stems of the accident, crash and disaster vocabulary, lower case
+// (the pattern is matched on UTF-8 bytes: alternatives, no character
+// classes). Words that news of war or of markets use as well (взрыв, погиб,
+// столкновение, рухнул, МЧС) are left out, or tied to what crashes.
 bool ReportsAccident(std::string_view headline) {
   static const std::regex kAccident(
-      "(пожар|возгоран|землетрясен|наводнен|паводк|дтп|авари(я|и|ю|ей)|крушени|цунами|"
-      "тайфун|смерч|сгорел|утонул|оползн|извержени|обрушени(е|я|ю|ем|и) (мост|дом|здани|"
-      "кровл|шахт|трасс|дорог))",
+      "(пожар|возгоран|землетрясен|наводнен|паводк|половод|подтоплен|затопил|затоплен|дтп|"
+      "авари(я|и|ю|ей)|крушени|цунами|тайфун|смерч|торнадо|шторм|ураганн|лавин|сгорел|"
+      "утонул|оползн|извержени|спасател|из-под завал|сош(ел|ёл|ли|ла) с рельс|"
+      "(разбил|врезал|опрокинул|перевернул)(ся|ась|ись)|"
+      "столкнул(ись|ся|ась)|столкновени(е|я|и|ем) (автобус|поезд|машин|автомобил|грузовик|"
+      "самолет|самолёт|фур)|"
+      "обрушени(е|я|ю|ем|и) (мост|дом|здани|кровл|шахт|трасс|дорог))",
       std::regex::ECMAScript | std::regex::optimize);
   std::string lower(headline);
   // Cyrillic capitals of two-byte UTF-8 (А..Я: D0 90..D0 AF) to small letters.
@@ -130,16 +137,22 @@ bool ReportsAccident(std::string_view headline) {
   return std::regex_search(lower, kAccident);
 }
 
+std::string WithAccidents(const std::map<std::string, std::string, std::less<>>& rubrics,
+                          std::string_view rubric, std::string_view title) {
+  const auto at = rubrics.find(rubric);
+  const std::string label = at == rubrics.end() ? "" : at->second;
+  const bool general = label.empty() || label == "политика" || label == "экономика" ||
+                       label == "общество";
+  return general && ReportsAccident(title) ? "происшествия" : label;
+}
+
 ReadResult ReadLenta(const std::string& path) {
   ReadResult r;
   r.corpus.name = "lenta";
   r.error = EachCsvRow(path, {"topics", "titles"}, [&](const auto& f, const auto& c) {
-    const auto at = LentaRubrics().find(f[c[0]]);
-    if (at == LentaRubrics().end() || f[c[1]].empty()) return;
-    const bool general = at->second == "политика" || at->second == "экономика" ||
-                         at->second == "общество";
-    r.corpus.items.push_back(
-        {f[c[1]], general && ReportsAccident(f[c[1]]) ? "происшествия" : at->second});
+    if (f[c[1]].empty()) return;
+    const std::string label = WithAccidents(LentaRubrics(), f[c[0]], f[c[1]]);
+    if (!label.empty()) r.corpus.items.push_back({f[c[1]], label});
   });
   return r;
 }
@@ -179,11 +192,11 @@ ReadResult ReadRt(const std::string& path) {
   ReadResult r;
   r.corpus.name = "rt";
   r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
-    const auto at = RtSections().find(j.value("topic", ""));
-    if (at == RtSections().end()) return;
-    std::string text = j.value("title", "") + " . " + j.value("summary", "") + " . " +
-                       j.value("text", "");
-    r.corpus.items.push_back({std::move(text), at->second});
+    const std::string title = j.value("title", "");
+    const std::string label = WithAccidents(RtSections(), j.value("topic", ""), title);
+    if (label.empty()) return;
+    std::string text = title + " . " + j.value("summary", "") + " . " + j.value("text", "");
+    r.corpus.items.push_back({std::move(text), label});
   });
   return r;
 }
@@ -192,10 +205,11 @@ ReadResult ReadRia(const std::string& path) {
   ReadResult r;
   r.corpus.name = "ria";
   r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
-    const auto at = RiaRubrics().find(j.value("label", ""));
-    if (at == RiaRubrics().end()) return;
-    std::string text = j.value("title", "") + " . " + WithoutDateline(j.value("text", ""));
-    r.corpus.items.push_back({std::move(text), at->second});
+    const std::string title = j.value("title", "");
+    const std::string label = WithAccidents(RiaRubrics(), j.value("label", ""), title);
+    if (label.empty()) return;
+    std::string text = title + " . " + WithoutDateline(j.value("text", ""));
+    r.corpus.items.push_back({std::move(text), label});
   });
   return r;
 }
@@ -216,7 +230,8 @@ ReadResult ReadTopicSentences(const std::string& path) {
   r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
     const auto at = SentenceTopics().find(j.value("label", ""));
     if (at == SentenceTopics().end()) return;
-    r.corpus.items.push_back({j.value("text", ""), at->second, j.value("split", "") == "test"});
+    r.corpus.items.push_back({j.value("text", ""), at->second, j.value("split", "") == "test",
+                              j.value("index_id", 0)});
   });
   return r;
 }
@@ -242,6 +257,26 @@ ReadResult ReadReviews(const std::string& path) {
                          r.corpus.items.push_back({f[c[2]], label, f[c[0]] == "test"});
                        });
   return r;
+}
+
+Corpus GroupHeldOut(const Corpus& corpus, std::size_t size, std::string name) {
+  std::map<std::string, std::vector<const Item*>> by_label;
+  for (const Item& item : corpus.items) {
+    if (item.held_out) by_label[item.label].push_back(&item);
+  }
+  Corpus out{std::move(name), {}};
+  for (auto& [label, items] : by_label) {
+    std::stable_sort(items.begin(), items.end(),
+                     [](const Item* a, const Item* b) { return a->order < b->order; });
+    for (std::size_t i = 0; i < items.size(); i += size) {
+      Item group{"", label, true, items[i]->order};
+      for (std::size_t k = i; k < std::min(i + size, items.size()); ++k) {
+        group.text += (k == i ? "" : " ") + items[k]->text;
+      }
+      out.items.push_back(std::move(group));
+    }
+  }
+  return out;
 }
 
 void HoldOut(Corpus& corpus, double share) {

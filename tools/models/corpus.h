@@ -18,6 +18,7 @@ struct Item {
   std::string text;
   std::string label;
   bool held_out = false;  // kept out of the counts, used only to measure
+  int order = 0;          // the item's place in its source, where it has one
 };
 
 // A named corpus with its items.
@@ -39,24 +40,36 @@ const std::map<std::string, std::string, std::less<>>& RtSections();
 const std::map<std::string, std::string, std::less<>>& RiaRubrics();
 const std::map<std::string, std::string, std::less<>>& SentenceTopics();
 
-// Lenta.ru headlines (CSV: dates,topics,titles); the text is the headline.
-// A headline of a politics, economy or society rubric that reports a fire, a
-// crash or a natural disaster (ReportsAccident) goes to "происшествия".
-ReadResult ReadLenta(const std::string& path);
+// The category of an item of `rubric` titled `title`: the rubric's, but
+// "происшествия" when the title reports a fire, a crash or a natural disaster
+// (ReportsAccident) and the rubric is a general one (politics, economy,
+// society) or one left out; "" for an item left out.
+std::string WithAccidents(const std::map<std::string, std::string, std::less<>>& rubrics,
+                          std::string_view rubric, std::string_view title);
 bool ReportsAccident(std::string_view headline);
+
+// Lenta.ru headlines (CSV: dates,topics,titles); the text is the headline,
+// the category WithAccidents.
+ReadResult ReadLenta(const std::string& path);
 // RT articles (JSON lines: url, topic, title, summary, text); the text is the
 // title, the summary and the body joined with " . ", as the analysis joins
-// the parts of a document.
+// the parts of a document; the category WithAccidents of the title.
 ReadResult ReadRt(const std::string& path);
 // RIA articles (JSON lines: title, text, label, ...); the text is the title
-// and the body without its dateline, joined with " . ".
+// and the body without its dateline, joined with " . "; the category
+// WithAccidents of the title.
 ReadResult ReadRia(const std::string& path);
 // Crime articles (JSON lines: title, text, ...), all under "происшествия";
 // the text is the title and the body joined with " . ".
 ReadResult ReadCrime(const std::string& path);
-// Topic-labelled sentences (JSON lines: text, label, split); the test split is
-// held out.
+// Topic-labelled sentences (JSON lines: text, label, split, index_id); the
+// test split is held out; `order` is the sentence's index.
 ReadResult ReadTopicSentences(const std::string& path);
+// The held-out items of a corpus of sentences as short texts: within a label,
+// in the order of their index, every `size` sentences joined (the last group
+// may be shorter). Sentences of one source text have neighbouring indices, so
+// a group is mostly one paragraph of one subject.
+Corpus GroupHeldOut(const Corpus& corpus, std::size_t size, std::string name);
 // News sentences (CSV: Sentence,Sentiment); positive and negative only.
 ReadResult ReadSentences(const std::string& path);
 // Reviews (CSV: domain,split,review_id,object,whole_sentiment,text); positive

@@ -323,23 +323,42 @@ nlohmann::json Json(const std::vector<Row>& rows) {
 // depend on an earlier table. Keywords of one document are left out: the
 // table orders ties, and one document says little.
 //
-// A keyword is general when at least kGeneralShare of the documents of every
-// category hold it: it is common whatever the text is about, so it tells
-// nothing about the text (a keyword common in one category only, суд in
-// crime news, is that category's subject). `listing` gets every keyword of
-// two documents or more with its count and its share per category, rarest
-// category first, for choosing the share. The share is measured on that
-// listing: of the keywords whose rarest-category share is 0.5 % or more,
-// about 85 % are general nouns a reader rejects (рамка, мера, течение,
-// весна; москва, сша, цена are among the rest); below 0.5 % countries and
-// subjects (украина, китай, оружие, больница) come in at once.
+// A keyword is general when it is common whatever the text is about, so it
+// tells nothing about the text. Two kinds are counted so:
+//  - common in every category: at least kGeneralShare of the documents of
+//    each hold it (рамка, мера, течение, весна);
+//  - common in most categories alike: at least kGeneralShare of the
+//    documents of kSpreadCategories categories hold it, and no category's
+//    share exceeds kSpreadRatio times the mean share over the categories.
+//    The names of news sources (риа новости, издание, пресс-конференция)
+//    and general nouns (повышение, обеспечение, точка, пример) are of this
+//    kind; a subject is common in one category far beyond the others (суд
+//    in crime news, театр in culture, рост in economy).
+// A person, a country or a place is never general: where a text names it
+// often, it is the subject (москва, сша).
+//
+// `listing` gets every keyword of two documents or more with its count and
+// its share per category, rarest category first, for choosing the figures.
+// On that listing: of the keywords whose rarest-category share is 0.5 % or
+// more, about 85 % are general nouns a reader rejects; below 0.5 % countries
+// and subjects (украина, китай, оружие, больница) come in at once. Of the
+// keywords of five categories or more, those within 2.5 times the mean are
+// mostly general nouns and source names, those beyond mostly subjects
+// (полиция, преступление, театр, оружие).
 constexpr double kGeneralShare = 0.005;
+constexpr std::size_t kSpreadCategories = 5;
+constexpr double kSpreadRatio = 2.5;
 
 std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* listing) {
   std::map<std::string, std::map<std::string, std::uint32_t>> counts;  // key -> category -> n
   std::map<std::string, std::uint32_t> per_category;
+  std::set<std::string> entities;  // people, countries and places
   std::uint32_t documents = 0;
   const word::Schema schema;
+  const auto key = [](std::string s) {
+    std::replace(s.begin(), s.end(), ' ', '_');
+    return s;
+  };
   for (const Tokenized* t : sets) {
     for (const Item& item : t->corpus.items) {
       if (item.held_out) continue;
@@ -349,10 +368,11 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
       while (auto token = made.tokenizer->Token()) state.OnToken(*token);
       ++documents;
       ++per_category[item.label];
-      for (std::string& tag : state.Finish().Tags) {
-        std::replace(tag.begin(), tag.end(), ' ', '_');
-        ++counts[tag][item.label];
+      miner::StateResult found = state.Finish();
+      for (const auto* list : {&found.People, &found.Countries, &found.Geo}) {
+        for (const std::string& name : *list) entities.insert(key(name));
       }
+      for (const std::string& tag : found.Tags) ++counts[key(tag)][item.label];
     }
   }
   std::string text = "documents " + std::to_string(documents) + "\n";
@@ -361,19 +381,26 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
     for (const auto& [category, k] : by_category) n += k;
     if (n < 2) continue;
     std::vector<std::pair<double, std::string>> shares;
+    double sum = 0;
+    std::size_t common = 0;
     for (const auto& [category, total] : per_category) {
       const auto k = by_category.find(category);
       shares.emplace_back((k == by_category.end() ? 0.0 : k->second) / total, category);
+      sum += shares.back().first;
+      common += shares.back().first >= kGeneralShare ? 1 : 0;
     }
     std::sort(shares.begin(), shares.end());
-    const bool general = !shares.empty() && shares.front().first >= kGeneralShare;
+    const double mean = shares.empty() ? 0 : sum / static_cast<double>(shares.size());
+    const bool everywhere = !shares.empty() && shares.front().first >= kGeneralShare;
+    const bool spread = common >= kSpreadCategories && shares.back().first <= kSpreadRatio * mean;
+    const bool general = (everywhere || spread) && entities.count(key) == 0;
     text += key + " " + std::to_string(n) + (general ? " general\n" : "\n");
     if (listing != nullptr) {
       *listing += key + "\t" + std::to_string(n);
       for (const auto& [share, category] : shares) {
-        char figure[32];
-        std::snprintf(figure, sizeof figure, "\t%s %.3f", category.c_str(), share);
-        *listing += figure;
+        char figure[16];
+        std::snprintf(figure, sizeof figure, " %.3f", share);
+        *listing += "\t" + category + figure;
       }
       *listing += "\n";
     }
@@ -448,6 +475,11 @@ int Run(const Options& opt) {
   const Tokenized majority_sentences = Tokenize(std::move(read[4].corpus), treader);
   const Tokenized ria = Tokenize(std::move(read[5].corpus), nreader);
   const Tokenized crime = Tokenize(std::move(read[6].corpus), nreader);
+  // The held-out topic sentences, three to a text, are measured with the
+  // articles: a short paragraph of one subject, as many a user sends, and
+  // enough science texts for that category's recall.
+  const Tokenized topic_groups =
+      Tokenize(GroupHeldOut(read[7].corpus, 3, "topic-sentence-groups"), nreader);
   const Tokenized topic_sentences = Tokenize(std::move(read[7].corpus), nreader);
   const std::vector<const Tokenized*> topics = {&lenta, &rt, &ria, &crime, &topic_sentences};
 
@@ -491,7 +523,7 @@ int Run(const Options& opt) {
   const std::string majority = MostFrequent(train_labels);
 
   std::vector<Row> rows;
-  Categories(nclass, {&rt, &ria, &crime}, "articles", majority, 0.85, rows);
+  Categories(nclass, {&rt, &ria, &crime, &topic_groups}, "articles", majority, 0.85, rows);
   Categories(nclass, {&topic_sentences}, "sentences", majority, -1, rows);
   Categories(nclass, {&lenta}, "headlines", majority, 0.80, rows);
   Sentiment(tclass, sentences, "sentences", rows);

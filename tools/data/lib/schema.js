@@ -297,6 +297,7 @@ function aliasList(file) {
 // Document frequency of common-noun lemmas and adjective-noun terms.
 function countKeywords(docs, readings, lemmaFlags) {
   const nounDf = new Map();
+  const nounDfAll = new Map(); // documents with any occurrence, clear or not
   const nounSeen = new Map(); // lemma -> [occurrences, unambiguous occurrences]
   const termDf = new Map();
   const termSurface = new Map(); // term -> Map(surface -> count)
@@ -309,6 +310,7 @@ function countKeywords(docs, readings, lemmaFlags) {
   };
   for (const toks of docs) {
     const nouns = new Set();
+    const nounsAll = new Set();
     const terms = new Set();
     for (let i = 0; i < toks.length; i++) {
       const t = toks[i];
@@ -322,6 +324,8 @@ function countKeywords(docs, readings, lemmaFlags) {
       const clear = r.length === 1 && (r[0][1] & (F.OTHER | F.ADJF | F.PRON)) === 0;
       for (const n of nounsOf(t)) {
         if (clear) nouns.add(n);
+        // A letter or two is an abbreviation of many words (к, р).
+        if (t.length > 2) nounsAll.add(n);
         const s = nounSeen.get(n) || [0, 0];
         s[0]++;
         if (clear) s[1]++;
@@ -340,9 +344,10 @@ function countKeywords(docs, readings, lemmaFlags) {
       }
     }
     for (const n of nouns) inc(nounDf, n);
+    for (const n of nounsAll) inc(nounDfAll, n);
     for (const x of terms) inc(termDf, x);
   }
-  return { nounDf, nounSeen, termDf, termSurface };
+  return { nounDf, nounDfAll, nounSeen, termDf, termSurface };
 }
 
 // ---------------------------------------------------------------- build
@@ -350,7 +355,53 @@ function countKeywords(docs, readings, lemmaFlags) {
 // names: the mined surnames and first names (lib/mine-names.js) whose
 // lexeme lines the forms text holds besides the dictionary's; every other
 // source is read against the dictionary's lines alone.
-function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surnames: [], firstNames: [], lines: [] }, log = () => {} }) {
+// Nouns a reader writes in the plural (stop-nouns.txt, "*выборы"): noun ->
+// the lemma whose key reports it. A plural with a lexeme of its own takes its
+// forms out of a singular lexeme that holds the plural (выборах is of выборы,
+// not of выбор: two keys of one word that disagree would give nothing); one
+// without (деньги, a form of деньга) is reported by the singular's key.
+function pluralNouns(formsText, plurals) {
+  const lines = formsText.split('\n');
+  const own = new Map(); // plural -> its lexeme's forms
+  for (const l of lines) {
+    const f = l.split(' ');
+    if (plurals.has(f[0])) own.set(f[0], new Set(f));
+  }
+  const keyOf = new Map(); // lemma -> plural it is reported as
+  const out = lines.map((l) => {
+    const f = l.split(' ');
+    const p = f.slice(1).find((w) => plurals.has(w) && w !== f[0]);
+    if (!p) return l;
+    if (!own.has(p)) {
+      if (!keyOf.has(f[0])) keyOf.set(f[0], p);
+      return l;
+    }
+    const gone = own.get(p);
+    return [f[0], ...f.slice(1).filter((w) => !gone.has(w))].join(' ');
+  });
+  for (const p of own.keys()) keyOf.set(p, p);
+  return { formsText: out.join('\n'), keyOf };
+}
+
+// The forms text without the forms of one or two letters of the given
+// lemmas (р of рубль): such a form would make every bare letter the noun.
+function withoutShortForms(formsText, lemmas) {
+  return formsText.split('\n').map((l) => {
+    const f = l.split(' ');
+    return lemmas.has(f[0]) ? [f[0], ...f.slice(1).filter((w) => w.length > 2)].join(' ') : l;
+  }).join('\n');
+}
+
+function buildSchema({ formsText: dictionaryForms, geo, docs, eachEntry, names = { surnames: [], firstNames: [], lines: [] }, log = () => {} }) {
+  // stop-nouns.txt: nouns that say nothing about a text; a line "+noun" keeps
+  // a noun that the ambiguity and short-form tests would drop, "*noun" keeps
+  // a noun in the plural (pluralNouns).
+  const stopLines = readList('stop-nouns.txt').flatMap((l) => l.split(/\s+/)).map(norm);
+  const stop = new Set(stopLines.filter((l) => !/^[+*]/.test(l)));
+  const keep = new Set(stopLines.filter((l) => l.startsWith('+')).map((l) => l.slice(1)));
+  const plural = pluralNouns(withoutShortForms(dictionaryForms, keep), new Set(stopLines.filter((l) => l.startsWith('*')).map((l) => l.slice(1))));
+  for (const n of plural.keyOf.keys()) keep.add(n);
+  const allForms = plural.formsText;
   const lexemes = new Set(names.lines);
   const formLines = allForms.split('\n');
   const present = new Set(formLines.filter((l) => lexemes.has(l)));
@@ -786,17 +837,13 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     const f = line.split(' ');
     if (f.slice(1).some((x) => x.length <= 2) && f[0].length > 2) shortForm.add(f[0]);
   }
-  // stop-nouns.txt: nouns that say nothing about a text; a line "+noun" keeps
-  // a noun that the ambiguity test would drop.
-  const stopLines = readList('stop-nouns.txt').flatMap((l) => l.split(/\s+/)).map(norm);
-  const stop = new Set(stopLines.filter((l) => !l.startsWith('+')));
-  const keep = new Set(stopLines.filter((l) => l.startsWith('+')).map((l) => l.slice(1)));
   const stopAdj = new Set(readList('stop-adjectives.txt').map(norm));
   const nounOk = new Map();
   const dropped = [];
   const kept = [];
   for (const [n, [seen, clear]] of kw.nounSeen) {
-    const df = kw.nounDf.get(n) || 0;
+    // A kept noun counts every occurrence: its readings are mostly its own.
+    const df = (keep.has(n) ? kw.nounDfAll : kw.nounDf).get(n) || 0;
     let why = null;
     if (n.length < 3) why = 'short';
     else if (stop.has(n)) why = 'stop';
@@ -807,7 +854,7 @@ function buildSchema({ formsText: allForms, geo, docs, eachEntry, names = { surn
     else if (flagsOf(n) & (F.SLNG)) why = 'slang';
     nounOk.set(n, !why);
     if (why) { count(`nounDropped:${why}`); if (why !== 'rare') dropped.push(`${why}\t${n}\t${df}`); continue; }
-    E.offer(n, { form: n, source: 'keyword' });
+    E.offer(n, { form: plural.keyOf.get(n) || n, source: 'keyword' });
     kept.push([n, df]);
     count('nouns');
   }
