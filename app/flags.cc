@@ -27,6 +27,8 @@ constexpr Flag kFlags[] = {
     {"log-rotate", "log rotate interval: min, hour, day, month, year", &Options::log_rotate},
     {"disable-stderr-log", "disable log to stderr", &Options::disable_stderr_log},
     {"version", "show command version", &Options::version},
+    {"names", "name lists: schema (the keyword schema's) or all (with the tagger's names)",
+     &Options::names},
 };
 
 const Flag* Find(std::string_view name) {
@@ -220,6 +222,9 @@ ParseResult ParseCommandLine(std::span<const std::string> args, std::string_view
       if (!v) return fail("invalid value " + Quote(*value) + " for flag -" + name + ": " + error);
       r.options.*(*n) = *v;
     }
+  }
+  if (r.options.names != "all" && r.options.names != "schema") {
+    return fail("invalid value " + Quote(r.options.names) + " for flag -names: not all or schema");
   }
   r.rest.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   return r;

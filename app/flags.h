@@ -26,6 +26,9 @@ struct Options {
   std::string log_rotate = "day";
   bool disable_stderr_log = false;
   bool version = false;
+  // The name lists: "schema" the keyword schema's alone, "all" with the
+  // names the tagger adds.
+  std::string names = "all";
 };
 
 struct ParseResult {

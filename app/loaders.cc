@@ -8,6 +8,7 @@
 #include "classify/nclass.h"
 #include "classify/tclass.h"
 #include "geo/gazetteer.h"
+#include "ner/model.h"
 #include "word/forms.h"
 #include "word/keyword_df.h"
 #include "word/schema.h"
@@ -40,6 +41,7 @@ LoaderTable DefaultLoaders() {
       {"word forms", [](R& r) { return FromCode(word::forms::Init(r.forms)); }, true},
       {"stemmer", [](R& r) { return FromCode(word::stem::Init(r.fixed_stems, r.suffixes)); }},
       {"gazetteer", [](R& r) { return FromCode(geo::Init(r.gazetteer)); }},
+      {"name tagger", [](R& r) { return FromCode(ner::Init(r.names)); }},
       {"schema", [](R& r) { return FromCode(word::InitS(r.schema)); }},
       {"keyword frequencies", [](R& r) { return FromCode(word::keyword_df::Init(r.keyword_df)); }},
   };

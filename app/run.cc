@@ -78,6 +78,7 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
   const unsigned workers = miner::DefaultWorkers();
   std::shared_ptr<miner::Miner> miner = miner::Miner::New(resources);
   miner->WithLogger(logger).WithWorkers(workers);
+  if (opt.names == "schema") miner->WithNames(nullptr);
 
   // Destroyed before the end actions run: requests in flight get their
   // grace and their access lines before "finish".

@@ -32,6 +32,7 @@ constexpr std::string_view kUsage =
     "request record as JSON per line, and writes one answer per line in input order.\n"
     "  -o file        write the answers to file (default: standard output)\n"
     "  -workers n     documents analysed at once (default: two per core)\n"
+    "  -names l       name lists: all (with the tagger's names, default) or schema\n"
     "  -no-progress   no progress bar (it is shown only when standard error is a terminal)\n";
 
 constexpr std::string_view kAnalysePath = "/lexora/api/v1/analyse";
@@ -136,7 +137,9 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::ostream& err) {
       out.options.no_progress = true;
       continue;
     }
-    if (name != "o" && name != "workers") return fail("unknown option -" + name);
+    if (name != "o" && name != "workers" && name != "names") {
+      return fail("unknown option -" + name);
+    }
     if (!value) {
       if (i + 1 == args.size()) return fail("option -" + name + " needs a value");
       value = args[++i];
@@ -144,6 +147,11 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::ostream& err) {
     if (name == "o") {
       if (value->empty()) return fail("option -o needs a file name");
       out.options.output = *value;
+    } else if (name == "names") {
+      if (*value != "all" && *value != "schema") {
+        return fail("invalid value \"" + *value + "\" for -names: not all or schema");
+      }
+      out.options.names = *value;
     } else {
       const std::optional<unsigned> n = ParseWorkers(*value);
       if (!n) return fail("invalid value \"" + *value + "\" for -workers: want 1 to 1024");
@@ -224,6 +232,7 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
   }
   std::shared_ptr<miner::Miner> miner = miner::Miner::New(resources);
   miner->WithWorkers(workers);
+  if (opt.names == "schema") miner->WithNames(nullptr);
   std::unique_ptr<http::Server> server;
   if (const api::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
     report(st.message());

@@ -26,6 +26,7 @@ struct Options {
   std::string output = "-";  // "-": standard output
   unsigned workers = 0;      // 0: two per core
   bool no_progress = false;
+  std::string names = "all";  // "schema": the schema's name lists alone
 };
 
 struct ParsedArgs {

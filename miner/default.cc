@@ -51,6 +51,10 @@ std::shared_ptr<Miner> Miner::New(std::shared_ptr<const Resources> resources) {
   analysers.language = [](std::string_view text) { return lang::Detect(text); };
   std::shared_ptr<Miner> miner = New(r.forms, word::Schema(r.schema, r.keyword_df), std::move(analysers));
   miner->resources_ = std::move(resources);
+  if (!r.names.empty()) {
+    miner->WithNames(
+        std::make_shared<ner::Finder>(r.names, r.forms, word::Schema(r.schema), r.gazetteer));
+  }
   return miner;
 }
 

@@ -90,6 +90,11 @@ Miner& Miner::WithWorkers(unsigned analyses) {
   return *this;
 }
 
+Miner& Miner::WithNames(std::shared_ptr<const ner::Finder> names) {
+  names_ = std::move(names);
+  return *this;
+}
+
 std::string Miner::CombinedText(const Input& input) {
   std::string text;
   text.reserve(input.Name.size() + input.Content.size() + 3 * kSeparator.size());
@@ -144,6 +149,15 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     }
     found = state.Finish();
     reading_time = calcReadingTime(words);
+    if (names_) {
+      ner::NameLists lists{std::move(found.People), std::move(found.Org),
+                           std::move(found.Countries), std::move(found.Geo)};
+      names_->Find(text, lists, nullptr);
+      found.People = std::move(lists.people);
+      found.Org = std::move(lists.org);
+      found.Countries = std::move(lists.countries);
+      found.Geo = std::move(lists.geo);
+    }
   };
   auto categories = [&] {
     api::Status status = analysers_.categories(text, &cats);

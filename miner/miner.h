@@ -12,6 +12,7 @@
 #include "api/status.h"
 #include "log/logger.h"
 #include "miner/resources.h"
+#include "ner/names.h"
 #include "word/forms.h"
 #include "word/schema.h"
 
@@ -69,9 +70,10 @@ struct Analysers {
 //
 // Process joins the document into one text and runs four workers on it at
 // once, each on a thread of its own: keyword mining with the token count and
-// reading time on the calling thread; the document categories, the sentiment
-// and the language on the miner's pool, three threads for each analysis that
-// may run at once (WithWorkers), started with the first analysis. It returns
+// reading time, then the name tagger (WithNames), on the calling thread; the
+// document categories, the sentiment and the language on the miner's pool,
+// three threads for each analysis that may run at once (WithWorkers), started
+// with the first analysis. It returns
 // when all four have ended. The Russian analysis of a text in another
 // language is dropped (see ReadsAsRussian).
 //
@@ -90,6 +92,11 @@ class Miner {
   // Sets how many analyses run at once (DefaultWorkers until then), which
   // sizes the pool; before the first Process.
   Miner& WithWorkers(unsigned analyses);
+
+  // Sets the name tagger that adds to the schema's name lists; null: the
+  // schema's lists alone. New() over the resources sets their tagger when
+  // its model is loaded. Call before the first Process.
+  Miner& WithNames(std::shared_ptr<const ner::Finder> names);
 
   // Analyses one document. On failure `out` is left alone and the status is
   // the first error a worker reported. An analysis that has started always
@@ -112,6 +119,7 @@ class Miner {
   unsigned workers_;
   mutable std::once_flag pool_once_;
   mutable std::shared_ptr<boost::asio::thread_pool> pool_;  // null: no threads
+  std::shared_ptr<const ner::Finder> names_;
 };
 
 // Whether a text of the detected language `lang` gets the Russian analysis:

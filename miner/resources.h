@@ -7,6 +7,7 @@
 
 #include "classify/model.h"
 #include "geo/gazetteer.h"
+#include "ner/model.h"
 #include "word/forms.h"
 #include "word/keyword_df.h"
 #include "word/schema.h"
@@ -28,6 +29,7 @@ struct Resources {
   geo::Store gazetteer;
   word::SchemaIndex schema;
   word::keyword_df::Table keyword_df;  // ranks what the schema finds
+  ner::Model names;  // the name tagger's; empty: the schema's name lists alone
 };
 
 }  // namespace lexora::miner

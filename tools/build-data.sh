@@ -7,6 +7,7 @@
 #   bash tools/build-data.sh --only models    the two classifier models and the
 #                                             keyword document frequencies only
 #   bash tools/build-data.sh --only schema    the keyword schema (reads data/forms.gz)
+#   bash tools/build-data.sh --only ner       the name tagger (reads data/forms.gz, schema.gz, geo.gz)
 # Further data tools add their steps at the end of this script.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,7 +43,11 @@ fi
 
 # Lexical texts: word forms, stemmer tables, gazetteer, stop and sequence lists,
 # keyword schema (its quality: node tools/data/eval.js).
-if [[ "$only" != models ]]; then
+lexical=""
+for step in ${only//,/ }; do
+  [[ $step == models || $step == ner ]] || lexical=yes
+done
+if [[ -z "$only" || -n $lexical ]]; then
   (cd tools/data && npm ci --no-audit --no-fund --loglevel=error)
   node --max-old-space-size=8192 tools/data/build.js --out data --shared ../shared/data "$@"
 fi
@@ -61,4 +66,16 @@ if [[ -z "$only" || ",$only," == *,models,* ]]; then
   (cd tools/models && npm ci --no-audit --no-fund --loglevel=error)
   build-models/tools/models/lexora_models --shared ../shared/data --out data \
     --report tools/models/quality.json
+fi
+
+# The name tagger's model, trained over the name corpora with the word forms,
+# schema and gazetteer above; prints and stores its figures on held-out news.
+if [[ -z "$only" || ",$only," == *,ner,* ]]; then
+  cmake -S . -B build-models -DCMAKE_BUILD_TYPE=Release -DLEXORA_BUILD_TESTS=OFF >/dev/null
+  cmake --build build-models --target lexora_ner_train lexora_ner_eval -j2 >/dev/null
+  build-models/tools/ner/lexora_ner_train --shared ../shared/data --data data \
+    --out build-models/ner.txt
+  gzip -n -9 <build-models/ner.txt >data/ner.gz
+  build-models/tools/ner/lexora_ner_eval --shared ../shared/data --data data \
+    | tee tools/ner/quality.txt
 fi

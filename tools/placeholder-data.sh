@@ -57,6 +57,9 @@ put geo.gz <<'T'
 москва 55.7558 37.6173
 нижний_новгород 56.3269 44.0059
 T
+put ner.gz <<'T'
+# the name tagger's model (tools/ner/train.cc); an empty model tags nothing
+T
 put nclass-categories.gz <<'T'
 политика 2
 спорт 1

@@ -7,11 +7,13 @@
 #   bash bench/http/analyse.sh                 one 30 s run
 #   bash bench/http/analyse.sh --minutes 10    then a run of that many minutes,
 #                                              the resident size every minute
+#   LEXORA_ARGS="-names schema" bash bench/http/analyse.sh   options for the service
+#   LEXORA_SHARED=/path/to/shared bash bench/http/analyse.sh  the shared data folder
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 minutes=0
 if [[ "${1:-}" == "--minutes" ]]; then minutes=$2; fi
-articles=../shared/data/topics/rt-sections/rt_sections.jsonl
+articles=${LEXORA_SHARED:-../shared}/data/topics/rt-sections/rt_sections.jsonl
 [[ -f $articles ]] || { echo "no article data at $articles" >&2; exit 1; }
 
 bash scripts/deps.sh
@@ -27,7 +29,7 @@ echo "documents: 200, mean content $(python3 -c "import json,sys; l=[len(json.lo
 
 port=$("$dir/bench/http/lexora_bench_hello" --free-port)
 start=$(date +%s.%N)
-"$dir/app/lexora" -host 127.0.0.1 -port "$port" -log-dir "$work" -disable-stderr-log & pid=$!
+"$dir/app/lexora" -host 127.0.0.1 -port "$port" -log-dir "$work" -disable-stderr-log ${LEXORA_ARGS:-} & pid=$!
 trap 'kill $pid 2>/dev/null || true; wait 2>/dev/null || true; rm -rf "$work"' EXIT
 until curl -s -o /dev/null "http://127.0.0.1:$port/ping"; do
   kill -0 $pid 2>/dev/null || { echo "service died" >&2; exit 1; }

@@ -24,6 +24,8 @@ const char kUsage[] =
     "    \tlog level: trace, debug, info, warn, error (default \"info\")\n"
     "  -log-rotate string\n"
     "    \tlog rotate interval: min, hour, day, month, year (default \"day\")\n"
+    "  -names string\n"
+    "    \tname lists: schema (the keyword schema's) or all (with the tagger's names) (default \"all\")\n"
     "  -port int\n"
     "    \tlisten port (default 8000)\n"
     "  -ssl-cert string\n"
@@ -58,6 +60,7 @@ TEST(FlagsTest, ParsesOptions) {
       {{"--", "-d"}, "0 0.0.0.0 8000 || info day 0 0 |-d"},
       {{"-", "-d"}, "0 0.0.0.0 8000 || info day 0 0 |- -d"},
       {{"serve", "-d"}, "0 0.0.0.0 8000 || info day 0 0 |serve -d"},
+      {{"-names", "schema"}, "0 0.0.0.0 8000 || info day 0 0 schema |"},
   };
   for (const auto& row : rows) {
     std::ostringstream err;
@@ -67,7 +70,7 @@ TEST(FlagsTest, ParsesOptions) {
     std::string dump = std::to_string(o.d) + " " + o.host + " " + std::to_string(o.port) + " " +
                        o.ssl_key + "|" + o.ssl_cert + "|" + o.log_dir + " " + o.log_level + " " +
                        o.log_rotate + " " + std::to_string(o.disable_stderr_log) + " " +
-                       std::to_string(o.version) + " |";
+                       std::to_string(o.version) + (o.names == "all" ? "" : " " + o.names) + " |";
     for (std::size_t i = 0; i < r.rest.size(); ++i) dump += (i ? " " : "") + r.rest[i];
     std::string args;
     for (const auto& a : row.args) args += a + " ";
@@ -94,6 +97,7 @@ TEST(FlagsTest, ErrorsAndHelp) {
       {{"-d=maybe"}, 2, "invalid value \"maybe\" for flag -d: parse error"},
       {{"-port"}, 2, "flag needs an argument: -port"},
       {{"-d", "--log-dir"}, 2, "flag needs an argument: -log-dir"},
+      {{"-names", "tagger"}, 2, "invalid value \"tagger\" for flag -names: not all or schema"},
       {{"---d"}, 2, "bad flag syntax: ---d"},
       {{"-=x"}, 2, "bad flag syntax: -=x"},
       {{"-h"}, 0, ""},
@@ -115,7 +119,8 @@ TEST(LoadersTest, SlotsInTheStartUpOrder) {
   const std::vector<std::string> names = {
       "sentiment classifier", "document classifier", "general stop words", "sentiment stop words",
       "general sequences",    "sentiment sequences", "word forms",        "stemmer",
-      "gazetteer",            "schema",              "keyword frequencies"};
+      "gazetteer",            "name tagger",         "schema",
+      "keyword frequencies"};
   ASSERT_EQ(t.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(t[i].name, names[i]);
 }

@@ -130,13 +130,14 @@ TEST(LineReaderTest, ReadErrorIsReported) {
 TEST(BatchArgsTest, CommandLine) {
   struct Row {
     std::vector<std::string> args;
-    std::string want;  // "in out workers progress" or "exit N"
+    std::string want;  // "in out workers progress names" or "exit N"
   };
   const Row rows[] = {
-      {{}, "- - 0 1"},
-      {{"docs.jsonl"}, "docs.jsonl - 0 1"},
-      {{"-o", "out", "--workers=3", "-no-progress", "-"}, "- out 3 0"},
-      {{"--", "-odd-name"}, "-odd-name - 0 1"},
+      {{}, "- - 0 1 all"},
+      {{"docs.jsonl"}, "docs.jsonl - 0 1 all"},
+      {{"-o", "out", "--workers=3", "-no-progress", "-names=schema", "-"}, "- out 3 0 schema"},
+      {{"--", "-odd-name"}, "-odd-name - 0 1 all"},
+      {{"-names", "tagger"}, "exit 2"},
       {{"-workers", "0"}, "exit 2"},
       {{"-workers", "x"}, "exit 2"},
       {{"-o"}, "exit 2"},
@@ -150,7 +151,8 @@ TEST(BatchArgsTest, CommandLine) {
     std::string got = p.exit_status ? "exit " + std::to_string(*p.exit_status)
                                     : p.options.input + " " + p.options.output + " " +
                                           std::to_string(p.options.workers) + " " +
-                                          (p.options.no_progress ? "0" : "1");
+                                          (p.options.no_progress ? "0" : "1") + " " +
+                                          p.options.names;
     EXPECT_EQ(got, row.want) << ::testing::PrintToString(row.args) << "\n" << err.str();
     if (p.exit_status) {
       EXPECT_NE(err.str().find("Usage: lexora-batch"), std::string::npos);

@@ -115,11 +115,12 @@ TEST_F(AnalyseTest, SchemaReadings) {
       {"Одежда быстро мокнет под дождём, сравнил он.", "brand", "справедливая россия", false},
       {"Здание, в котором прошла встреча, закрыто.", "geo", "котор", false},
       // Surnames the dictionary lacks, mined from the corpora: every case form
-      // and the woman's form give the nominative; a lone surname is no person.
+      // and the woman's form give the nominative; a lone surname never gets a
+      // first name made up for it.
       {"Интервью Дмитрия Колокольникова вышло вчера.", "people", "дмитрий колокольников", true},
       {"Ольга Колокольникова победила в финале.", "people", "ольга колокольникова", true},
       {"Слова Фила Кэлбоса прозвучали в сенате.", "people", "фил кэлбос", true},
-      {"Колокольников заявил о победе.", "people", "колокольников", false},
+      {"Колокольников заявил о победе.", "people", "дмитрий колокольников", false},
       // A surname that is another surname's plural (баев of бай, бартов of
       // барт) is read as the surname alone.
       {"Павел Баев дал интервью.", "people", "павел баев", true},

@@ -56,6 +56,8 @@ inline std::vector<std::function<api::Status(miner::Resources&)>> FixtureLoaders
             word::stem::Load(Gzip(kStemFixed), Gzip(kStemSuffix), r.fixed_stems, r.suffixes));
       },
       [](R& r) { return FromCode(geo::Load(Gzip(kGazetteer), r.gazetteer)); },
+      // No tagger model: the answer is the fixture schema's alone.
+      [](R&) { return api::Status::Ok(); },
       [](R& r) {
         res::Prepared schema = res::PrepareData(Gzip(kSchema));
         if (schema.error) return FromCode(schema.error);

@@ -1,0 +1,545 @@
+#include "ner/model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+#include "res/gzip.h"
+#include "res/lines.h"
+
+namespace lexora::ner {
+
+namespace {
+
+std::size_t TableSize(std::size_t n) {
+  std::size_t size = 16;
+  while (size < n * 2) size *= 2;
+  return size;
+}
+
+bool ParseInt(std::string_view s, long& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool ParseHex(std::string_view s, std::uint64_t& v) {
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), v, 16);
+  return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// The feature templates.
+enum Template : std::uint64_t {
+  kBias = 1,
+  kWordT,
+  kPrev1,
+  kNext1,
+  kPrev2,
+  kNext2,
+  kShapeT,
+  kShapePrev,
+  kShapeNext,
+  kSuffix2,
+  kSuffix3,
+  kSuffix4,
+  kPrefix3,
+  kClassT,
+  kClassCase,
+  kClassPrev,
+  kClassNext,
+  kClassSet,
+  kFlagsT,
+  kFlagsPrev,
+  kFlagsNext,
+  kPrevWordShape,
+  kWordSentence,
+  kPrevClassShape,
+};
+
+constexpr std::uint16_t kCaseFlags = kTitle | kUpper | kLower | kSingle | kPunct;
+constexpr std::uint16_t kWordFlags =
+    kTitle | kUpper | kLower | kSentence | kQuoted | kSingle | kHyphen | kLatin | kDigit | kPunct |
+    kDot;
+
+// The hash of each template's name, the start of its features' hashes.
+constexpr std::size_t kTemplates = kPrevClassShape + 1;
+const std::array<std::uint64_t, kTemplates> kTemplateHash = [] {
+  std::array<std::uint64_t, kTemplates> h{};
+  for (std::uint64_t t = 0; t < kTemplates; ++t) h[t] = Mix(0x51ED, t);
+  return h;
+}();
+
+std::uint64_t F(std::uint64_t t, std::uint64_t a) { return Mix(kTemplateHash[t], a) | 1; }
+std::uint64_t F(std::uint64_t t, std::uint64_t a, std::uint64_t b) {
+  return Mix(Mix(kTemplateHash[t], a), b) | 1;
+}
+
+const std::uint64_t kBefore = Hash("<s>");
+const std::uint64_t kAfter = Hash("</s>");
+
+bool IsSeed(const Word& w) {
+  return (w.flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0 &&
+         (w.flags & kPunct) == 0;
+}
+
+constexpr std::size_t kReach = 2;  // words on each side of a seed that are tagged too
+
+}  // namespace
+
+std::uint64_t Model::LexKey(std::uint64_t hash) {
+  constexpr std::uint64_t kClassMask = (std::uint64_t{1} << kClassBits) - 1;
+  const std::uint64_t key = hash & ~kClassMask;
+  return key != 0 ? key : kClassMask + 1;
+}
+
+Model Model::Build(std::string_view text) {
+  static_assert(kAllClasses < (1u << kClassBits));
+  Model m;
+  std::vector<std::string_view> fields;
+  std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>> weights;
+  std::vector<std::pair<std::string_view, std::uint32_t>> lexicon;
+  // Weights beyond the 16 bits a slot holds are cut to them.
+  auto weight = [](long v) {
+    return static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767));
+  };
+  res::ForEachLine(text, [&](std::string_view line) {
+    res::SplitFields(line, fields);
+    if (fields.empty()) return;
+    if (fields[0] == "T" && fields.size() == 2 + kTags) {
+      long from = 0;
+      if (!ParseInt(fields[1], from) || from < 0 || from > kTags) return;
+      for (int t = 0; t < kTags; ++t) {
+        long v = 0;
+        if (ParseInt(fields[2 + t], v)) m.trans_[from][t] = static_cast<float>(weight(v));
+      }
+    } else if (fields[0] == "L" && fields.size() == 3) {
+      long v = 0;
+      if (ParseInt(fields[2], v) && v > 0) {
+        lexicon.emplace_back(fields[1], static_cast<std::uint32_t>(v) & kAllClasses);
+      }
+    } else if (fields[0] == "W" && fields.size() == 2 + kTags) {
+      std::uint64_t key = 0;
+      if (!ParseHex(fields[1], key) || key == 0) return;
+      std::array<std::int16_t, kTags> w{};
+      for (int t = 0; t < kTags; ++t) {
+        long v = 0;
+        if (!ParseInt(fields[2 + t], v)) return;
+        w[t] = weight(v);
+      }
+      weights.emplace_back(key, w);
+    }
+  });
+  if (!weights.empty()) {
+    m.slots_.assign(TableSize(weights.size()), Slot{});
+    m.mask_ = m.slots_.size() - 1;
+    for (const auto& [key, w] : weights) {
+      std::size_t i = key & m.mask_;
+      while (m.slots_[i].key != 0 && m.slots_[i].key != key) i = (i + 1) & m.mask_;
+      if (m.slots_[i].key == 0) ++m.count_;
+      m.slots_[i].key = key;
+      m.slots_[i].w = w;
+    }
+  }
+  if (!lexicon.empty()) {
+    m.lex_.assign(TableSize(lexicon.size()), 0);
+    m.lex_mask_ = m.lex_.size() - 1;
+    for (const auto& [form, classes] : lexicon) {
+      const std::uint64_t h = Hash(form);
+      const std::uint64_t key = LexKey(h);
+      std::size_t i = h & m.lex_mask_;
+      while (m.lex_[i] != 0 && LexKey(m.lex_[i]) != key) i = (i + 1) & m.lex_mask_;
+      m.lex_[i] = m.lex_[i] | key | classes;
+    }
+  }
+  return m;
+}
+
+std::uint32_t Model::Classes(std::string_view form) const {
+  if (lex_.empty() || form.empty()) return 0;
+  return ClassesOfHash(Hash(form));
+}
+
+std::uint32_t Model::ClassesOfHash(std::uint64_t hash) const {
+  if (lex_.empty()) return 0;
+  const std::uint64_t key = LexKey(hash);
+  for (std::size_t i = hash & lex_mask_;; i = (i + 1) & lex_mask_) {
+    const std::uint64_t s = lex_[i];
+    if (s == 0) return 0;
+    if (LexKey(s) == key) return static_cast<std::uint32_t>(s) & kAllClasses;
+  }
+}
+
+void Annotate(const Model& model, const word::forms::Index* forms, std::span<const Word> words,
+              std::vector<std::uint32_t>& classes) {
+  classes.assign(words.size(), 0);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const Word& w = words[i];
+    if ((w.flags & kPunct) != 0) continue;
+    std::uint32_t c = model.ClassesOfHash(w.hash);
+    if (forms != nullptr) {
+      const auto lemmas = forms->Lemmas(w.lower);
+      if (!lemmas.empty()) c |= kCommonWord;
+      for (std::size_t k = 0; k < lemmas.size() && k < 3; ++k) {
+        if (lemmas[k] != w.lower) c |= model.Classes(lemmas[k]) & ~kCommonWord;
+      }
+    }
+    classes[i] = c;
+  }
+}
+
+void Features(std::span<const Word> words, std::span<const std::uint32_t> classes, std::size_t i,
+              std::vector<std::uint64_t>& out) {
+  out.clear();
+  const Word& w = words[i];
+  auto word_hash = [&](std::ptrdiff_t j) -> std::uint64_t {
+    const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + j;
+    if (k < 0) return kBefore;
+    if (k >= static_cast<std::ptrdiff_t>(words.size())) return kAfter;
+    return words[static_cast<std::size_t>(k)].hash;
+  };
+  auto at = [&](std::ptrdiff_t j) -> const Word* {
+    const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + j;
+    if (k < 0 || k >= static_cast<std::ptrdiff_t>(words.size())) return nullptr;
+    return &words[static_cast<std::size_t>(k)];
+  };
+  auto class_at = [&](std::ptrdiff_t j) -> std::uint32_t {
+    const std::ptrdiff_t k = static_cast<std::ptrdiff_t>(i) + j;
+    if (k < 0 || k >= static_cast<std::ptrdiff_t>(words.size())) return 0;
+    return classes[static_cast<std::size_t>(k)];
+  };
+  const Word* prev = at(-1);
+  const Word* next = at(1);
+  const std::uint64_t h0 = w.hash;
+  const std::uint64_t hp = word_hash(-1);
+  const std::uint64_t shape_prev = prev ? prev->shape : kBefore;
+  const std::uint64_t shape_next = next ? next->shape : kAfter;
+  const std::uint16_t flags = w.flags & kWordFlags;
+
+  out.push_back(F(kBias, 0));
+  out.push_back(F(kWordT, h0));
+  out.push_back(F(kPrev1, hp));
+  out.push_back(F(kNext1, word_hash(1)));
+  out.push_back(F(kPrev2, word_hash(-2)));
+  out.push_back(F(kNext2, word_hash(2)));
+  out.push_back(F(kShapeT, w.shape));
+  out.push_back(F(kShapePrev, shape_prev, w.shape));
+  out.push_back(F(kShapeNext, w.shape, shape_next));
+  if ((w.flags & kPunct) == 0) {
+    out.push_back(F(kSuffix2, Hash(LastChars(w.lower, 2))));
+    out.push_back(F(kSuffix3, Hash(LastChars(w.lower, 3))));
+    out.push_back(F(kSuffix4, Hash(LastChars(w.lower, 4))));
+    out.push_back(F(kPrefix3, Hash(FirstChars(w.lower, 3))));
+  }
+  const std::uint32_t c0 = classes[i] & kFeatureClasses;
+  for (std::uint32_t b = 0; b < kLexClasses; ++b) {
+    if ((c0 >> b & 1) != 0) {
+      out.push_back(F(kClassT, b));
+      out.push_back(F(kClassCase, b, w.flags & (kCaseFlags | kSentence)));
+    }
+  }
+  out.push_back(F(kClassSet, c0, w.flags & kCaseFlags));
+  const std::uint32_t cp = class_at(-1) & kFeatureClasses;
+  const std::uint32_t cn = class_at(1) & kFeatureClasses;
+  for (std::uint32_t b = 0; b < kLexClasses; ++b) {
+    if ((cp >> b & 1) != 0) out.push_back(F(kClassPrev, b, prev->flags & kCaseFlags));
+    if ((cn >> b & 1) != 0) out.push_back(F(kClassNext, b, next->flags & kCaseFlags));
+  }
+  out.push_back(F(kFlagsT, flags));
+  out.push_back(F(kFlagsPrev, prev ? prev->flags & kWordFlags : 0xFFFF));
+  out.push_back(F(kFlagsNext, next ? next->flags & kWordFlags : 0xFFFF));
+  out.push_back(F(kPrevWordShape, hp, w.shape));
+  out.push_back(F(kWordSentence, h0, w.flags & kSentence));
+  out.push_back(F(kPrevClassShape, cp, w.flags & kCaseFlags));
+}
+
+void Islands(std::span<const Word> words, std::vector<std::pair<std::size_t, std::size_t>>& out) {
+  out.clear();
+  const std::size_t n = words.size();
+  std::size_t covered = 0;  // words before this are in a run already
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!IsSeed(words[i])) continue;
+    const std::size_t from = std::max(covered, i >= kReach ? i - kReach : 0);
+    const std::size_t to = std::min(n, i + kReach + 1);
+    if (!out.empty() && out.back().second >= from) {
+      out.back().second = to;
+    } else {
+      out.emplace_back(from, to);
+    }
+    covered = to;
+  }
+}
+
+void Viterbi(std::span<const float> emissions, std::size_t n,
+             const std::array<std::array<float, kTags>, kTags + 1>& trans, std::uint8_t* out) {
+  if (n == 0) return;
+  constexpr float kNever = -std::numeric_limits<float>::infinity();
+  auto allowed = [](int from, int to) {
+    if (to == kIPer || to == kIOrg || to == kILoc) return from == to || from == to - 1;
+    return true;
+  };
+  std::vector<std::array<float, kTags>> score(n);
+  std::vector<std::array<std::uint8_t, kTags>> back(n);
+  for (int t = 0; t < kTags; ++t) {
+    score[0][t] = allowed(kStart, t) ? trans[kStart][t] + emissions[t] : kNever;
+    back[0][t] = 0;
+  }
+  for (std::size_t i = 1; i < n; ++i) {
+    for (int t = 0; t < kTags; ++t) {
+      float best = kNever;
+      std::uint8_t arg = 0;
+      for (int p = 0; p < kTags; ++p) {
+        if (!allowed(p, t) || score[i - 1][p] == kNever) continue;
+        const float s = score[i - 1][p] + trans[p][t];
+        if (s > best) {
+          best = s;
+          arg = static_cast<std::uint8_t>(p);
+        }
+      }
+      score[i][t] = best == kNever ? kNever : best + emissions[i * kTags + t];
+      back[i][t] = arg;
+    }
+  }
+  int best = 0;
+  for (int t = 1; t < kTags; ++t) {
+    if (score[n - 1][t] > score[n - 1][best]) best = t;
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    out[i] = static_cast<std::uint8_t>(best);
+    best = back[i][best];
+  }
+}
+
+void Spans(std::span<const Word> words, std::size_t first, std::span<const std::uint8_t> tags,
+           std::vector<Span>& out) {
+  for (std::size_t i = 0; i < tags.size();) {
+    const std::uint8_t t = tags[i];
+    if (t != kBPer && t != kBOrg && t != kBLoc) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < tags.size() && tags[j] == t + 1) ++j;
+    Span s;
+    s.type = t == kBPer ? Type::kPerson : t == kBOrg ? Type::kOrganisation : Type::kPlace;
+    s.first = first + i;
+    s.last = first + j;
+    s.begin = words[s.first].begin;
+    s.end = words[s.last - 1].end;
+    out.push_back(s);
+    i = j;
+  }
+}
+
+namespace {
+
+// The classes of the words the features read (Annotate's), each distinct
+// word looked up once per text: the words around names repeat ("в", "и",
+// the same surname).
+class ClassMemo {
+ public:
+  ClassMemo(const Model& model, const word::forms::Index& forms, std::span<const Word> words)
+      : model_(model), forms_(forms), words_(words) {
+    std::size_t size = 16;
+    while (size < words.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+
+  std::uint32_t Of(std::size_t i) {
+    const Word& w = words_[i];
+    if ((w.flags & kPunct) != 0) return 0;
+    for (std::size_t s = w.hash & mask_;; s = (s + 1) & mask_) {
+      Slot& slot = slots_[s];
+      if (slot.word == kEmpty) {
+        Annotate(model_, &forms_, words_.subspan(i, 1), one_);
+        slot = {static_cast<std::uint32_t>(i), one_[0]};
+        return slot.classes;
+      }
+      const Word& seen = words_[slot.word];
+      if (seen.hash == w.hash && seen.lower == w.lower) return slot.classes;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+  struct Slot {
+    std::uint32_t word = kEmpty;  // the first word of the form
+    std::uint32_t classes = 0;
+  };
+
+  const Model& model_;
+  const word::forms::Index& forms_;
+  std::span<const Word> words_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<std::uint32_t> one_;
+};
+
+}  // namespace
+
+void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags) const {
+  tags.assign(words.size(), kO);
+  if (model_->empty()) return;
+  std::vector<std::pair<std::size_t, std::size_t>> islands;
+  Islands(words, islands);
+  // The classes of the words the features read: the islands and one word
+  // on each side.
+  std::vector<std::uint32_t> classes(words.size(), 0);
+  ClassMemo memo(*model_, *forms_, words);
+  for (const auto& [from, to] : islands) {
+    const std::size_t a = from > 0 ? from - 1 : 0;
+    const std::size_t b = std::min(words.size(), to + 1);
+    for (std::size_t i = a; i < b; ++i) classes[i] = memo.Of(i);
+  }
+  std::vector<std::uint64_t> features;
+  std::vector<float> emissions;
+  for (const auto& [from, to] : islands) {
+    emissions.assign((to - from) * kTags, 0.0f);
+    for (std::size_t i = from; i < to; ++i) {
+      Features(words, classes, i, features);
+      // The weights lie all over a table of megabytes: ask for every line
+      // before reading any.
+      for (const std::uint64_t f : features) model_->Prefetch(f);
+      float* e = &emissions[(i - from) * kTags];
+      for (const std::uint64_t f : features) {
+        if (const std::int16_t* w = model_->Weights(f)) {
+          for (int t = 0; t < kTags; ++t) e[t] += w[t];
+        }
+      }
+    }
+    Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
+  }
+}
+
+void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const {
+  spans.clear();
+  Split(text, words);
+  std::vector<std::uint8_t> tags;
+  TagWords(words, tags);
+  Spans(words, 0, tags, spans);
+  Refine(words, spans);
+}
+
+namespace {
+
+bool IsParticle(std::string_view w) {
+  for (std::string_view p : {"де", "да", "ди", "ван", "фон", "дер", "ибн", "бин", "аль", "эль", "ла",
+                             "ле", "дель", "дю", "van", "von", "de", "da", "di", "der", "al", "bin",
+                             "ibn", "la", "le", "du", "del"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
+// Whether a punctuation word may stand inside a name of the type.
+bool Inside(const Word& w, Type type, const Word* before) {
+  const std::string_view p = w.lower;
+  if (type == Type::kOrganisation) {
+    return p != "," && p != ";" && p != ":" && p != "(" && p != ")" && p != "!" && p != "?";
+  }
+  if (type == Type::kPerson) return p == "." && before != nullptr && (before->flags & kSingle) != 0;
+  return p == "-";
+}
+
+bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
+  for (const auto e : ends) {
+    if (s.size() >= e.size() && s.substr(s.size() - e.size()) == e) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const {
+  std::vector<Span> out;
+  auto emit = [&](Span s) {
+    const bool person = s.type == Type::kPerson;
+    const bool place = s.type == Type::kPlace;
+    auto trimmed = [&](std::size_t i) {
+      const Word& w = words[i];
+      if ((w.flags & kPunct) != 0) return !(person && w.lower == "." && i > s.first);
+      if (!person && !place) return false;
+      if (person && i == s.first && (w.flags & kSentence) != 0 && s.last > s.first + 1) {
+        // "Россиянин Спицов": a common word that begins the sentence.
+        const auto lemmas = forms_->Lemmas(w.lower);
+        std::uint32_t c = model_->Classes(w.lower);
+        for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_->Classes(lemmas[k]);
+        constexpr std::uint32_t kNames =
+            kFirstName | kSurname | kKnownPerson | kForeignName | kPatronymic;
+        if (!lemmas.empty() && (c & kNames) == 0) return true;
+      }
+      return (w.flags & kLower) != 0 && (w.flags & kQuoted) == 0;
+    };
+    while (s.first < s.last && trimmed(s.first)) ++s.first;
+    while (s.last > s.first && trimmed(s.last - 1)) --s.last;
+    if (s.first == s.last) return;
+    bool named = false;
+    for (std::size_t i = s.first; i < s.last; ++i) {
+      named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
+    }
+    if (!named) return;
+    // A first name that is also a common word, alone at the start of a
+    // sentence before a lower-case word: "Вера в победу".
+    if (person && s.last == s.first + 1) {
+      const Word& w = words[s.first];
+      const std::uint32_t c = model_->Classes(w.lower);
+      const bool before_lower = s.last < words.size() && (words[s.last].flags & kLower) != 0;
+      if ((w.flags & kSentence) != 0 && (c & kFirstName) != 0 && (c & kSurname) == 0 &&
+          before_lower && !forms_->Lemmas(w.lower).empty()) {
+        return;
+      }
+    }
+    if (!person) {
+      // A place or organisation ends in a noun: "Свободной", "Карибского"
+      // alone are the start of a name cut short.
+      const Word& last = words[s.last - 1];
+      if ((last.flags & (kCyrillic | kLatin | kUpper)) == kCyrillic) {
+        const auto lemmas = forms_->Lemmas(last.lower);
+        const std::uint32_t known = model_->Classes(last.lower);
+        if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
+            (known & (kGeoName | kTown | kGazetteer | kCountry | kKnownPlace | kOrgName |
+                      kKnownOrg)) == 0) {
+          return;
+        }
+      }
+    }
+    s.begin = words[s.first].begin;
+    s.end = words[s.last - 1].end;
+    out.push_back(s);
+  };
+  for (const Span& span : spans) {
+    Span part = span;
+    for (std::size_t i = span.first; i < span.last; ++i) {
+      const Word& w = words[i];
+      const Word* before = i > span.first ? &words[i - 1] : nullptr;
+      bool cut = (w.flags & kPunct) != 0 && !Inside(w, span.type, before);
+      // A name ends with its line.
+      if ((w.flags & kLineStart) != 0 && i > span.first) {
+        part.last = i;
+        if (part.last > part.first) emit(part);
+        part.first = i;
+        continue;
+      }
+      // A word in capitals inside a person's name is another name ("ТАСС").
+      if (span.type == Type::kPerson && (w.flags & kUpper) != 0 && (w.flags & kSingle) == 0) {
+        cut = true;
+      }
+      if (span.type == Type::kPerson && (w.flags & kLower) != 0 && !IsParticle(w.lower)) cut = true;
+      if (!cut) continue;
+      part.last = i;
+      if (part.last > part.first) emit(part);
+      part.first = i + 1;
+    }
+    part.last = span.last;
+    if (part.last > part.first) emit(part);
+  }
+  spans = std::move(out);
+}
+
+std::error_code Load(std::span<const unsigned char> gz, Model& out) {
+  res::Prepared p = res::PrepareData(gz);
+  if (p.error) return p.error;
+  out = Model::Build(p.text);
+  return {};
+}
+
+}  // namespace lexora::ner

@@ -1,0 +1,186 @@
+#ifndef LEXORA_NER_MODEL_H_
+#define LEXORA_NER_MODEL_H_
+
+// The name tagger: a structured averaged perceptron over BIO tags of people
+// (PER), organisations (ORG) and places (LOC), trained by tools/ner.
+//
+// Model text (gzip in the program), one record a line, fields split at
+// spaces; other lines are skipped:
+//   T <from> <w0> .. <w6>   transition weights from tag <from> (7: the start)
+//   L <form> <classes>      a lexicon form (lower case) and its class bits
+//   W <feature> <w0> .. <w6> a feature's weight for each tag; <feature> is the
+//                            hash of the feature in hexadecimal
+// Weights are integers, thousandths of the trained value.
+//
+// Only words near a capitalised, Latin or digit-bearing word are tagged: the
+// rest (runs of lower-case words) is outside every name. This keeps the cost
+// to the few words of a text that may begin a name.
+//
+// Thread safety: a Model is only read after it is built; Tag may run on any
+// number of threads at once.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "ner/words.h"
+#include "word/forms.h"
+
+namespace lexora::ner {
+
+enum Tag : std::uint8_t { kO, kBPer, kIPer, kBOrg, kIOrg, kBLoc, kILoc };
+inline constexpr int kTags = 7;
+inline constexpr int kStart = 7;  // the transition row before the first word
+
+enum class Type : std::uint8_t { kPerson, kOrganisation, kPlace };
+
+// Classes of lexicon forms, a bit each.
+enum LexClass : std::uint32_t {
+  kFirstName = 1u << 0,
+  kSurname = 1u << 1,
+  kPatronymic = 1u << 2,
+  kGeoName = 1u << 3,
+  kOrgName = 1u << 4,
+  kTown = 1u << 5,
+  kGazetteer = 1u << 6,
+  kKnownPerson = 1u << 7,  // a word of a person's name in the schema
+  kKnownOrg = 1u << 8,
+  kKnownPlace = 1u << 9,
+  kCountry = 1u << 10,
+  kForeignName = 1u << 11,
+  kCommonWord = 1u << 12,  // set at run time: the forms dictionary has the word
+  kLexClasses = 13,        // the classes above are features; those below are not
+  kFemale = 1u << 16,      // a first name of a woman
+  kMale = 1u << 17,        // a first name of a man
+};
+inline constexpr std::uint32_t kAllClasses = (1u << 18) - 1;
+inline constexpr std::uint32_t kFeatureClasses = (1u << kLexClasses) - 1;
+
+// A found name: words [first, last) of the text, bytes [begin, end).
+struct Span {
+  Type type = Type::kPerson;
+  std::size_t first = 0, last = 0;
+  std::size_t begin = 0, end = 0;
+};
+
+class Model {
+ public:
+  Model() = default;
+  Model(Model&&) = default;
+  Model& operator=(Model&&) = default;
+
+  // Builds a model from its text. Never fails; an empty text makes an empty
+  // model, which tags nothing.
+  static Model Build(std::string_view text);
+
+  bool empty() const { return slots_.empty(); }
+  std::size_t size() const { return count_; }
+
+  // The lexicon classes of a lower-case form, 0 when it has none.
+  std::uint32_t Classes(std::string_view form) const;
+  // The same by the form's Hash (a Word's hash).
+  std::uint32_t ClassesOfHash(std::uint64_t hash) const;
+
+  // A feature's weights for each tag in thousandths, or null.
+  const std::int16_t* Weights(std::uint64_t feature) const {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = feature & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.key == feature) return s.w.data();
+      if (s.key == 0) return nullptr;
+    }
+  }
+  // Starts loading the slot a feature's lookup reads first.
+  void Prefetch(std::uint64_t feature) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[feature & mask_]);
+  }
+  // Transition weights in thousandths, row kStart before the first word.
+  const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
+
+ private:
+  // 24 bytes: the weights of the features a text reads stay few cache lines.
+  struct Slot {
+    std::uint64_t key = 0;  // 0: empty (a feature hash of 0 is dropped)
+    std::array<std::int16_t, kTags> w{};
+  };
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::size_t count_ = 0;
+  std::array<std::array<float, kTags>, kTags + 1> trans_{};
+  // The lexicon, one word a slot: the form's hash with its low kClassBits
+  // bits replaced by the form's classes (0: empty). Hashes stand for the
+  // forms; 46 bits of hash beside the slot's place keep collisions out of
+  // reach for a lexicon of this size.
+  static constexpr int kClassBits = 18;
+  static std::uint64_t LexKey(std::uint64_t hash);
+  std::vector<std::uint64_t> lex_;
+  std::size_t lex_mask_ = 0;
+};
+
+// The per-word facts the features read: lexicon classes of the word and of
+// its lemmas, and whether the forms dictionary knows the word.
+void Annotate(const Model& model, const word::forms::Index* forms, std::span<const Word> words,
+              std::vector<std::uint32_t>& classes);
+
+// The features of word i (hashes; 0 never occurs).
+void Features(std::span<const Word> words, std::span<const std::uint32_t> classes,
+              std::size_t i, std::vector<std::uint64_t>& out);
+
+// The runs of words the tagger looks at, as [first, last) pairs.
+void Islands(std::span<const Word> words, std::vector<std::pair<std::size_t, std::size_t>>& out);
+
+// The best tag sequence for n words under the emission scores (n x kTags,
+// row by row) and the transitions; an inside tag never follows anything but
+// its own type's tags.
+void Viterbi(std::span<const float> emissions, std::size_t n,
+             const std::array<std::array<float, kTags>, kTags + 1>& trans, std::uint8_t* out);
+
+// The names of a tag sequence over words[first, first + tags.size()).
+void Spans(std::span<const Word> words, std::size_t first, std::span<const std::uint8_t> tags,
+           std::vector<Span>& out);
+
+// Tags a text. Holds references to the model and the forms dictionary,
+// which must outlive it.
+class Tagger {
+ public:
+  Tagger(const Model& model, const word::forms::Index& forms) : model_(&model), forms_(&forms) {}
+
+  // The names of the text in text order, with its words (cased, with offsets),
+  // each span refined (see Refine).
+  void Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const;
+
+  // Cuts what a name never holds from the spans: punctuation inside a
+  // person's or place's name splits it; lower-case words at the edges of
+  // a person's or place's name and words in capitals inside a person's name
+  // go; a span without a capitalised, Latin or quoted word, or a place or
+  // organisation ending in an adjective that no list knows, is dropped.
+  void Refine(std::span<const Word> words, std::vector<Span>& spans) const;
+
+  // The tags of the given words (the trainer's measurement uses it too).
+  void TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags) const;
+
+  const Model& model() const { return *model_; }
+  const word::forms::Index& forms() const { return *forms_; }
+
+ private:
+  const Model* model_;
+  const word::forms::Index* forms_;
+};
+
+// Loads a model from one gzip stream; on a bad gzip header returns the error
+// and leaves out unchanged.
+[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, Model& out);
+
+// Loads the embedded "/ner" text into `out` and releases the embedded bytes.
+// Start-up only.
+[[nodiscard]] std::error_code Init(Model& out);
+
+}  // namespace lexora::ner
+
+#endif  // LEXORA_NER_MODEL_H_

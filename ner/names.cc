@@ -1,0 +1,486 @@
+#include "ner/names.h"
+
+#include <algorithm>
+
+namespace lexora::ner {
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view end) {
+  return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+// s without its last n bytes, then `add`.
+std::string Replace(std::string_view s, std::size_t n, std::string_view add) {
+  std::string r(s.substr(0, s.size() - n));
+  r.append(add);
+  return r;
+}
+
+std::vector<std::string> Parts(std::string_view name) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const std::size_t j = std::min(name.find(' ', i), name.size());
+    if (j > i) parts.emplace_back(name.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+std::string Join(const std::vector<std::string>& parts, char sep) {
+  std::string r;
+  for (const auto& p : parts) {
+    if (!r.empty()) r.push_back(sep);
+    r.append(p);
+  }
+  return r;
+}
+
+bool SameName(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameWord(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+bool IsQuote(std::string_view w) {
+  return w == "«" || w == "»" || w == "\"" || w == "„" || w == "“" || w == "”";
+}
+
+bool LooksPatronymic(std::string_view w) {
+  for (std::string_view end : {"вич", "вича", "вичу", "вичем", "виче", "вна", "вны", "вне", "вну",
+                               "вной", "ична", "ичны", "ичне", "ичну", "ичной", "ьич", "ьича"}) {
+    if (EndsWith(w, end) && w.size() > end.size() + 4) return true;
+  }
+  return false;
+}
+
+bool LooksAdjective(std::string_view w) {
+  for (std::string_view end : {"ый", "ий", "ой", "ая", "ое", "ые", "ие"}) {
+    if (EndsWith(w, end)) return true;
+  }
+  return false;
+}
+
+bool IsVowel(std::string_view ch) {
+  for (std::string_view v : {"а", "е", "и", "о", "у", "ы", "э", "ю", "я", "ь", "й"}) {
+    if (ch == v) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  // Three common characters take at least three common bytes: most pairs
+  // part here, before their characters are counted.
+  if (a.size() < 3 || b.size() < 3 || a.substr(0, 3) != b.substr(0, 3)) return false;
+  const std::size_t la = CharCount(a), lb = CharCount(b);
+  const std::size_t longer = std::max(la, lb);
+  if (std::min(la, lb) < 3) return false;
+  std::size_t common = 0;  // characters
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) {
+    if ((static_cast<unsigned char>(a[i]) & 0xC0) != 0x80) ++common;
+    ++i;
+  }
+  // A cut inside a character counts that character as different.
+  if (i < a.size() && i < b.size() && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --common;
+  return common >= 3 && common + 2 >= longer;
+}
+
+std::string Namer::FirstName(std::string_view lower, bool* female) const {
+  std::string best(lower);
+  std::uint32_t classes = model_.Classes(lower);
+  const auto lemmas = forms_.Lemmas(lower);
+  bool is_lemma = lemmas.empty();
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (lemmas[k] == lower) is_lemma = true;
+  }
+  if (!is_lemma || (classes & kFirstName) == 0) {
+    for (std::size_t k = 0; k < lemmas.size(); ++k) {
+      const std::uint32_t c = model_.Classes(lemmas[k]);
+      if ((c & kFirstName) != 0) {
+        best.assign(lemmas[k]);
+        classes = c;
+        break;
+      }
+    }
+  }
+  *female = (classes & kFemale) != 0 && (classes & kMale) == 0;
+  return best;
+}
+
+// gender: 1 a man, 2 a woman, 0 unknown. declined: the first name beside it
+// is not in the nominative, so neither is the surname.
+std::string Namer::Surname(std::string_view s, int gender, bool declined) const {
+  if (const std::size_t dash = s.find('-'); dash != std::string_view::npos && dash > 0) {
+    return Surname(s.substr(0, dash), gender, declined) + "-" +
+           Surname(s.substr(dash + 1), gender, declined);
+  }
+  // A surname the dictionary knows: its lemma, in the person's gender.
+  const auto lemmas = forms_.Lemmas(s);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    const std::string_view lemma = lemmas[k];
+    if ((model_.Classes(lemma) & (kSurname | kKnownPerson)) == 0) continue;
+    if (gender == 2) {
+      for (std::string_view end : {"ов", "ев", "ёв", "ин", "ын"}) {
+        if (EndsWith(lemma, end)) return std::string(lemma) + "а";
+      }
+      if (EndsWith(lemma, "ий") && (EndsWith(lemma, "ский") || EndsWith(lemma, "цкий"))) {
+        return Replace(lemma, 4, "ая");
+      }
+      return std::string(s);
+    }
+    if (gender == 0 && !declined && lemma != s) {
+      // "Иванова" alone: a woman or a man in the genitive; the lemma wins
+      // only for forms no woman's name takes.
+      bool feminine = false;
+      for (std::string_view end : {"ова", "ева", "ина", "ына", "ская", "цкая"}) {
+        if (EndsWith(s, end)) feminine = true;
+      }
+      if (feminine) return std::string(s);
+    }
+    return std::string(lemma);
+  }
+  // An unknown surname by its paradigm.
+  if (gender == 2) {
+    for (std::string_view end : {"ской", "цкой", "скую", "цкую"}) {
+      if (EndsWith(s, end)) return Replace(s, 4, "ая");
+    }
+    for (std::string_view end : {"овой", "евой", "иной", "ыной"}) {
+      if (EndsWith(s, end)) return Replace(s, 4, "а");
+    }
+    if (declined) {
+      for (std::string_view end : {"ову", "еву", "ину", "ыну"}) {
+        if (EndsWith(s, end)) return Replace(s, 2, "а");
+      }
+    }
+    return std::string(s);
+  }
+  for (std::string_view end : {"ского", "скому", "цкого", "цкому"}) {
+    if (EndsWith(s, end)) return Replace(s, end.size(), "") + std::string(end.substr(0, 4)) + "ий";
+  }
+  for (std::string_view end : {"ским", "ском", "цким", "цком"}) {
+    if (EndsWith(s, end) && (gender == 1 || declined)) {
+      return Replace(s, end.size(), "") + std::string(end.substr(0, 4)) + "ий";
+    }
+  }
+  for (std::string_view stem : {"ов", "ев", "ёв", "ин", "ын"}) {
+    for (std::string_view end : {"ым", "ом", "а", "у", "е"}) {
+      if (!EndsWith(s, std::string(stem) + std::string(end))) continue;
+      // "-ым", "-ом" only a man takes; "-а", "-у", "-е" also a woman.
+      if (end == "ым" || end == "ом" || gender == 1 || declined) {
+        return Replace(s, end.size(), "");
+      }
+    }
+  }
+  if (gender == 1 && declined) {
+    // A foreign surname ending in a consonant: "Хаммонда" -> "хаммонд".
+    for (std::string_view end : {"ом", "ем", "а", "у", "е", "я", "ю"}) {
+      if (!EndsWith(s, end) || CharCount(s) < CharCount(end) + 3) continue;
+      const std::string_view stem = s.substr(0, s.size() - end.size());
+      if (IsVowel(LastChars(stem, 1))) continue;
+      if (end == "я" || end == "ю") return std::string(stem) + "ь";
+      return std::string(stem);
+    }
+  }
+  return std::string(s);
+}
+
+std::string Namer::Person(std::span<const Word> words, const Span& span) const {
+  std::vector<std::string> parts;
+  for (std::size_t i = span.first; i < span.last; ++i) {
+    const Word& w = words[i];
+    if ((w.flags & (kPunct | kSingle)) != 0) continue;
+    std::string_view lower = w.lower;
+    if (const std::size_t dot = lower.rfind('.'); dot != std::string_view::npos) {
+      lower = lower.substr(dot + 1);  // "В.В.Путин"
+    }
+    if (CharCount(lower) < 2) continue;
+    parts.emplace_back(lower);
+  }
+  if (parts.size() >= 2) {
+    std::vector<std::string> kept{parts[0]};
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      const std::uint32_t c = model_.Classes(parts[i]);
+      const bool patronymic =
+          ((c & kPatronymic) != 0 && (c & kSurname) == 0) || LooksPatronymic(parts[i]);
+      if (!(patronymic && (i + 1 < parts.size() || parts.size() == 2))) kept.push_back(parts[i]);
+    }
+    parts = std::move(kept);
+  }
+  if (parts.empty()) return {};
+  if (parts.size() == 1) {
+    const std::string& p = parts[0];
+    const std::uint32_t c = model_.Classes(p);
+    bool female = false;
+    if ((c & kFirstName) != 0 && (c & kSurname) == 0) return FirstName(p, &female);
+    return Surname(p, 0, false);
+  }
+  bool female = false;
+  std::string first = parts[0];
+  int gender = 0;
+  bool declined = false;
+  std::uint32_t first_classes = model_.Classes(first);
+  for (const auto& l : {first}) {
+    const auto lemmas = forms_.Lemmas(l);
+    for (std::size_t k = 0; k < lemmas.size(); ++k) first_classes |= model_.Classes(lemmas[k]);
+  }
+  if ((first_classes & (kFirstName | kForeignName)) != 0) {
+    first = FirstName(parts[0], &female);
+    gender = female ? 2 : 1;
+    if ((first_classes & (kFemale | kMale)) == 0) gender = 0;
+    declined = first != parts[0];
+  }
+  std::vector<std::string> out{first};
+  for (std::size_t i = 1; i < parts.size(); ++i) out.push_back(Surname(parts[i], gender, declined));
+  return Join(out, ' ');
+}
+
+std::string Namer::SchemaName(const std::vector<std::string>& parts,
+                              std::initializer_list<std::string_view> labels,
+                              std::string_view* label) const {
+  if (parts.empty() || parts.size() > 4) return {};
+  std::vector<std::vector<std::string>> options;
+  for (const auto& p : parts) {
+    std::vector<std::string> o{p};
+    const auto lemmas = forms_.Lemmas(p);
+    for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
+      if (lemmas[k] != p) o.emplace_back(lemmas[k]);
+    }
+    options.push_back(std::move(o));
+  }
+  std::vector<std::size_t> pick(parts.size(), 0);
+  for (int guard = 0; guard < 256; ++guard) {
+    std::vector<std::string> chosen;
+    for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
+    if (const word::SchemaEntry* e = schema_.Entry(Join(chosen, '_'))) {
+      for (const auto l : e->labels) {
+        for (const auto want : labels) {
+          if (l != want) continue;
+          if (label != nullptr) *label = want;
+          std::string name = e->forms.empty() ? Join(chosen, ' ') : std::string(e->forms[0]);
+          std::replace(name.begin(), name.end(), '_', ' ');
+          return name;
+        }
+      }
+    }
+    std::size_t k = 0;
+    while (k < pick.size() && ++pick[k] == options[k].size()) pick[k++] = 0;
+    if (k == pick.size()) break;
+  }
+  return {};
+}
+
+std::string Namer::Place(std::span<const Word> words, const Span& span, List* list) const {
+  std::vector<std::string> parts;
+  for (std::size_t i = span.first; i < span.last; ++i) {
+    if ((words[i].flags & kPunct) != 0) continue;
+    parts.push_back(words[i].lower);
+  }
+  *list = List::kGeo;
+  if (parts.empty()) return {};
+  std::string_view label;
+  if (std::string name = SchemaName(parts, {"=страна", "=гео"}, &label); !name.empty()) {
+    if (label == "=страна") *list = List::kCountries;
+    return name;
+  }
+  // The gazetteer: each word as written or as a lemma.
+  if (parts.size() <= 3) {
+    std::vector<std::vector<std::string>> options;
+    for (const auto& p : parts) {
+      std::vector<std::string> o{p};
+      const auto lemmas = forms_.Lemmas(p);
+      for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
+        if (lemmas[k] != p) o.emplace_back(lemmas[k]);
+      }
+      options.push_back(std::move(o));
+    }
+    std::vector<std::size_t> pick(parts.size(), 0);
+    for (int guard = 0; guard < 64; ++guard) {
+      std::vector<std::string> chosen;
+      for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
+      const std::string spaced = Join(chosen, ' ');
+      if (gazetteer_.Get(spaced) != nullptr) return spaced;
+      std::size_t k = 0;
+      while (k < pick.size() && ++pick[k] == options[k].size()) pick[k++] = 0;
+      if (k == pick.size()) break;
+    }
+  }
+  if (parts.size() == 1 && (words[span.first].flags & (kUpper | kLatin)) == 0) {
+    const auto lemmas = forms_.Lemmas(parts[0]);
+    for (std::size_t k = 0; k < lemmas.size(); ++k) {
+      if ((model_.Classes(lemmas[k]) & (kGeoName | kTown | kGazetteer | kCountry)) != 0) {
+        return std::string(lemmas[k]);
+      }
+    }
+  }
+  return Join(parts, ' ');
+}
+
+std::string Namer::Organisation(std::span<const Word> words, const Span& span) const {
+  std::vector<std::string> parts;
+  std::size_t first_word = span.last;
+  // A name in quotes is the name without its descriptor: "ОАО «Газпром»".
+  bool quoted = false;
+  for (std::size_t i = span.first; i < span.last; ++i) quoted |= (words[i].flags & kQuoted) != 0;
+  for (std::size_t i = span.first; i < span.last; ++i) {
+    const Word& w = words[i];
+    if (IsQuote(w.lower)) continue;
+    if (quoted && (w.flags & kQuoted) == 0) continue;
+    if ((w.flags & kPunct) != 0 && (parts.empty() || i + 1 == span.last)) continue;
+    if (first_word == span.last) first_word = i;
+    parts.push_back(w.lower);
+  }
+  if (parts.empty()) return {};
+  if (std::string name = SchemaName(parts, {"=орг"}, nullptr); !name.empty()) return name;
+  // Abbreviations and Latin names stay as written; the first word of the rest
+  // goes to the nominative when it is a noun.
+  if ((words[first_word].flags & (kUpper | kLatin | kDigit)) != 0) return Join(parts, ' ');
+  const auto lemmas = forms_.Lemmas(parts[0]);
+  bool is_lemma = lemmas.empty();
+  for (std::size_t k = 0; k < lemmas.size(); ++k) is_lemma |= lemmas[k] == parts[0];
+  if (!is_lemma && !LooksAdjective(lemmas[0]) && CharCount(lemmas[0]) >= 3 &&
+      SameWord(lemmas[0], parts[0])) {
+    parts[0] = lemmas[0];
+  }
+  return Join(parts, ' ');
+}
+
+std::string Namer::Normalise(std::span<const Word> words, const Span& span, List* list) const {
+  switch (span.type) {
+    case Type::kPerson:
+      *list = List::kPeople;
+      return Person(words, span);
+    case Type::kOrganisation:
+      *list = List::kOrg;
+      return Organisation(words, span);
+    case Type::kPlace:
+      return Place(words, span, list);
+  }
+  return {};
+}
+
+void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
+                  std::vector<Mention>* added) const {
+  struct Found {
+    List list;
+    std::string name;
+    std::vector<std::string> parts;
+    const Span* span;
+  };
+  std::vector<Found> found;
+  for (const Span& s : spans) {
+    List list = List::kPeople;
+    std::string name = Normalise(words, s, &list);
+    if (name.empty() || CharCount(name) < 2) continue;
+    found.push_back({list, name, Parts(name), &s});
+  }
+  auto list_of = [&](List l) -> std::vector<std::string>& {
+    switch (l) {
+      case List::kPeople: return lists.people;
+      case List::kOrg: return lists.org;
+      case List::kCountries: return lists.countries;
+      case List::kGeo: return lists.geo;
+    }
+    return lists.geo;
+  };
+  // Whether any list already holds the name (in other cases too). The
+  // lists' names split into words once, and again only when they grow.
+  std::vector<std::vector<std::string>> held_parts;
+  std::size_t held_count = 0;
+  auto held = [&](const std::vector<std::string>& parts) {
+    const std::size_t count =
+        lists.people.size() + lists.org.size() + lists.countries.size() + lists.geo.size();
+    if (count != held_count || held_parts.empty()) {
+      held_parts.clear();
+      for (const auto* l : {&lists.people, &lists.org, &lists.countries, &lists.geo}) {
+        for (const auto& n : *l) held_parts.push_back(Parts(n));
+      }
+      held_count = count;
+    }
+    for (const auto& h : held_parts) {
+      if (SameName(h, parts)) return true;
+    }
+    return false;
+  };
+  // Whether the text writes the first name right before the surname.
+  auto written = [&](const std::vector<std::string>& parts) {
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      if (!SameWord(words[i].lower, parts.front())) continue;
+      for (std::size_t j = i + 1; j < words.size() && j <= i + 3; ++j) {
+        if (SameWord(words[j].lower, parts.back())) return true;
+      }
+    }
+    return false;
+  };
+
+  // People the schema gave from a bare surname that another bearer in the
+  // text (or a second person of the schema's) claims.
+  std::vector<std::vector<std::string>> full;
+  for (const auto& p : lists.people) {
+    if (auto parts = Parts(p); parts.size() >= 2) full.push_back(std::move(parts));
+  }
+  for (const auto& f : found) {
+    if (f.list == List::kPeople && f.parts.size() >= 2) full.push_back(f.parts);
+  }
+  // A word of a schema person that the text writes only in lower case, or
+  // a common word that is no name and that the text never capitalises, is
+  // no name there ("лариса долина" from "долина", "порошенко глава").
+  auto stray = [&](const std::string& part) {
+    bool capital = false, lower = false;
+    for (const Word& w : words) {
+      if (!SameWord(w.lower, part)) continue;
+      if ((w.flags & (kTitle | kUpper)) != 0) capital = true;
+      if ((w.flags & kLower) != 0) lower = true;
+    }
+    if (capital) return false;
+    if (lower) return true;
+    const std::uint32_t c = model_.Classes(part);
+    return (c & (kFirstName | kSurname | kKnownPerson | kForeignName | kPatronymic)) == 0 &&
+           !forms_.Lemmas(part).empty();
+  };
+  std::vector<std::string> people;
+  for (const auto& p : lists.people) {
+    const auto parts = Parts(p);
+    bool drop = false;
+    for (const auto& part : parts) drop |= stray(part);
+    if (parts.size() >= 2 && !written(parts)) {
+      for (const auto& q : full) {
+        if (SameWord(q.back(), parts.back()) && !SameWord(q.front(), parts.front())) drop = true;
+      }
+    }
+    if (!drop) people.push_back(p);
+  }
+  lists.people = std::move(people);
+
+  auto add = [&](const Found& f) {
+    list_of(f.list).push_back(f.name);
+    if (added != nullptr) added->push_back({f.list, f.name, f.span->begin, f.span->end});
+  };
+  // Full names first, so that a lone word finds the full name it belongs to.
+  for (const auto& f : found) {
+    if (f.list == List::kPeople && f.parts.size() < 2) continue;
+    if (!held(f.parts)) add(f);
+  }
+  for (const auto& f : found) {
+    if (f.list != List::kPeople || f.parts.size() >= 2) continue;
+    bool resolved = held(f.parts);
+    for (const auto& p : lists.people) {
+      const auto parts = Parts(p);
+      if (parts.size() < 2) continue;
+      for (const auto& part : parts) resolved |= SameWord(part, f.parts[0]);
+    }
+    if (!resolved) add(f);
+  }
+  for (auto* l : {&lists.people, &lists.org, &lists.countries, &lists.geo}) {
+    std::sort(l->begin(), l->end());
+    l->erase(std::unique(l->begin(), l->end()), l->end());
+  }
+}
+
+}  // namespace lexora::ner

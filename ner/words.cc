@@ -1,0 +1,259 @@
+#include "ner/words.h"
+
+#include "res/lines.h"
+#include "text/utf8.h"
+
+namespace lexora::ner {
+
+namespace {
+
+enum Kind { kSpaceChar, kLetterUpper, kLetterLower, kLetterOther, kDigitChar, kPunctChar };
+
+struct Char {
+  Kind kind = kSpaceChar;
+  bool latin = false;
+  bool cyrillic = false;
+  char32_t lower = 0;
+  char shape = 0;
+};
+
+Char Classify(int cp) {
+  Char c;
+  if (cp < 0) return c;  // ill-formed: white space
+  const auto u = static_cast<char32_t>(cp);
+  c.lower = u;
+  if (u <= 0x20 || u == 0x7F || u == 0xA0 || (u >= 0x2000 && u <= 0x200B) || u == 0x2028 ||
+      u == 0x2029 || u == 0x202F || u == 0x205F || u == 0x3000 || u == 0xFEFF || u == 0x85) {
+    return c;
+  }
+  if (u >= '0' && u <= '9') {
+    c.kind = kDigitChar;
+    c.shape = 'd';
+    return c;
+  }
+  if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) {
+    c.kind = kLetterUpper;
+    c.latin = true;
+    c.lower = u + 0x20;
+    c.shape = 'L';
+    return c;
+  }
+  if ((u >= 'a' && u <= 'z') || (u >= 0xDF && u <= 0x24F && u != 0xF7)) {
+    c.kind = kLetterLower;
+    c.latin = true;
+    c.shape = 'l';
+    return c;
+  }
+  if (u >= 0x400 && u <= 0x4FF) {
+    c.cyrillic = true;
+    c.shape = 'x';
+    c.kind = kLetterLower;
+    if (u >= 0x410 && u <= 0x42F) {
+      c.kind = kLetterUpper;
+      c.lower = u + 0x20;
+      c.shape = 'X';
+    } else if (u >= 0x400 && u <= 0x40F) {
+      c.kind = kLetterUpper;
+      c.lower = u + 0x50;
+      c.shape = 'X';
+    }
+    if (c.lower == 0x451) c.lower = 0x435;  // ё
+    return c;
+  }
+  if (u < 0x370 || (u >= 0x2010 && u <= 0x2BFF) || (u >= 0x3000 && u <= 0x303F) ||
+      (u >= 0xFE30 && u <= 0xFE6F) || (u >= 0xFF00 && u <= 0xFF20)) {
+    c.kind = kPunctChar;
+    c.shape = u < 0x80 ? static_cast<char>(u) : 'p';
+    return c;
+  }
+  c.kind = kLetterOther;
+  c.shape = 'a';
+  return c;
+}
+
+bool IsLetterOrDigit(Kind k) { return k != kSpaceChar && k != kPunctChar; }
+
+bool IsConnector(char32_t u) {
+  return u == '-' || u == 0x2010 || u == 0x2011 || u == '\'' || u == 0x2019 || u == '.';
+}
+
+bool IsSentenceEnd(std::string_view w) {
+  return w == "." || w == "!" || w == "?" || w == "…" || w == ";";
+}
+
+bool IsOpening(std::string_view w) {
+  return w == "«" || w == "\"" || w == "„" || w == "“" || w == "(" || w == "-" || w == "—" ||
+         w == "–";
+}
+
+constexpr std::size_t kMaxQuoted = 30;
+
+}  // namespace
+
+std::string Lower(std::string_view word) {
+  std::string out;
+  out.reserve(word.size());
+  for (std::size_t i = 0; i < word.size();) {
+    std::size_t len = 1;
+    const int cp = res::DecodeChar(word, i, &len);
+    if (cp < 0) {
+      out.push_back(word[i]);
+    } else {
+      text::AppendUtf8(out, Classify(cp).lower);
+    }
+    i += len;
+  }
+  return out;
+}
+
+void Split(std::string_view text, std::vector<Word>& out) {
+  out.clear();
+  std::string shape;
+  std::size_t i = 0;
+  int quote_depth = 0;
+  std::size_t quoted_words = 0;
+  bool sentence = true;
+  bool plain_quote_open = false;
+  bool line = true;  // a line begins at the next word
+  while (i < text.size()) {
+    std::size_t len = 1;
+    int cp = res::DecodeChar(text, i, &len);
+    Char c = Classify(cp);
+    if (c.kind == kSpaceChar) {
+      if (cp == '\n') line = true;
+      i += len;
+      continue;
+    }
+    Word w;
+    w.begin = i;
+    shape.clear();
+    std::uint16_t flags = 0;
+    int letters = 0, uppers = 0, lowers = 0, dots = 0;
+    bool first_upper = false;
+    auto add = [&](const Char& ch) {
+      text::AppendUtf8(w.lower, ch.lower);
+      if (shape.empty() || shape.back() != ch.shape) shape.push_back(ch.shape);
+      if (ch.latin) flags |= kLatin;
+      if (ch.cyrillic) flags |= kCyrillic;
+      if (ch.kind == kDigitChar) flags |= kDigit;
+      if (ch.kind == kLetterUpper || ch.kind == kLetterLower || ch.kind == kLetterOther) {
+        if (letters == 0) first_upper = ch.kind == kLetterUpper;
+        ++letters;
+        if (ch.kind == kLetterUpper) ++uppers;
+        if (ch.kind == kLetterLower) ++lowers;
+      }
+    };
+    if (!IsLetterOrDigit(c.kind)) {
+      add(c);
+      i += len;
+      flags |= kPunct;
+    } else {
+      add(c);
+      i += len;
+      while (i < text.size()) {
+        std::size_t l2 = 1;
+        const int cp2 = res::DecodeChar(text, i, &l2);
+        const Char c2 = Classify(cp2);
+        if (IsLetterOrDigit(c2.kind)) {
+          add(c2);
+          i += l2;
+          continue;
+        }
+        if (cp2 >= 0 && IsConnector(static_cast<char32_t>(cp2)) && i + l2 < text.size()) {
+          std::size_t l3 = 1;
+          const int cp3 = res::DecodeChar(text, i + l2, &l3);
+          if (IsLetterOrDigit(Classify(cp3).kind)) {
+            const char32_t u = static_cast<char32_t>(cp2);
+            Char conn = c2;
+            if (u == '.') {
+              flags |= kDot;
+              ++dots;
+            } else if (u == '\'' || u == 0x2019) {
+              conn.lower = '\'';
+              conn.shape = '\'';
+            } else {
+              flags |= kHyphen;
+              conn.lower = '-';
+              conn.shape = '-';
+            }
+            add(conn);
+            i += l2;
+            continue;
+          }
+        }
+        break;
+      }
+      if (letters > 0 && lowers == 0 && uppers >= 2) flags |= kUpper;
+      if (letters > 0 && first_upper && lowers > 0) flags |= kTitle;
+      if (letters > 0 && uppers == 0) flags |= kLower;
+      // Initials: upper-case letters one by one, joined by dots ("В", "В.В").
+      if (letters == uppers && letters == dots + 1 && (flags & kDigit) == 0) flags |= kSingle;
+    }
+    w.end = i;
+    w.hash = Hash(w.lower);
+    if (shape.size() > 8) shape.resize(8);
+    w.shape = Hash(shape);
+    // Quotation marks: «» nest, a straight quote opens or closes.
+    const std::string_view lw = w.lower;
+    if (lw == "«" || lw == "„" || lw == "“") {
+      ++quote_depth;
+      quoted_words = 0;
+    } else if (lw == "»" || lw == "”") {
+      if (quote_depth > 0) --quote_depth;
+    } else if (lw == "\"") {
+      plain_quote_open = !plain_quote_open;
+      quoted_words = 0;
+    } else if (quote_depth > 0 || plain_quote_open) {
+      if (++quoted_words > kMaxQuoted) {
+        quote_depth = 0;
+        plain_quote_open = false;
+      } else {
+        flags |= kQuoted;
+      }
+    }
+    if (line) {
+      flags |= kLineStart;
+      sentence = true;
+      line = false;
+    }
+    if ((flags & kPunct) == 0) {
+      if (sentence) flags |= kSentence;
+      sentence = false;
+    } else if (IsSentenceEnd(lw)) {
+      // "В. Путин": a dot after an initial ends no sentence.
+      sentence = !(lw == "." && !out.empty() && (out.back().flags & kSingle) != 0);
+    } else if (!IsOpening(lw)) {
+      sentence = false;
+    }
+    w.flags = flags;
+    out.push_back(std::move(w));
+  }
+}
+
+std::string_view LastChars(std::string_view s, std::size_t n) {
+  std::size_t i = s.size();
+  while (i > 0 && n > 0) {
+    --i;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    --n;
+  }
+  return s.substr(i);
+}
+
+std::string_view FirstChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  while (i < s.size() && n > 0) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+    --n;
+  }
+  return s.substr(0, i);
+}
+
+std::size_t CharCount(std::string_view s) {
+  std::size_t n = 0;
+  for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace lexora::ner

@@ -1,0 +1,45 @@
+#ifndef LEXORA_TOOLS_NER_CORPUS_H_
+#define LEXORA_TOOLS_NER_CORPUS_H_
+
+// The hand-labelled and silver name corpora under ../shared/data/ner, read
+// into documents with byte offsets, and the fixed rule that keeps a part of
+// the hand-labelled ones out of every training step.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ner/model.h"
+
+namespace lexora::tools::ner {
+
+struct Entity {
+  std::size_t begin = 0, end = 0;  // bytes in the text
+  lexora::ner::Type type = lexora::ner::Type::kPerson;
+};
+
+struct Document {
+  std::string id;      // the held-out rule reads it
+  std::string source;  // "factrueval", "uner", "wikiner"
+  std::string text;
+  std::vector<Entity> entities;  // outermost mentions only, text order
+};
+
+// Whether a document of a hand-labelled corpus is held out: a third of them,
+// by a hash of the document id (for UNER the id of the news item the
+// sentence belongs to, so that its sentences stay together).
+bool HeldOut(std::string_view id);
+
+// Reads the three corpora. hand: factRuEval and UNER (UNER sentences joined
+// into their news items); silver: the WikiNER sample. Throws on a missing
+// or broken file.
+void ReadCorpora(const std::string& shared, std::vector<Document>* hand,
+                 std::vector<Document>* silver);
+
+// Reads a whole file; gzip files are decompressed. Throws when it cannot.
+std::string ReadFile(const std::string& path);
+
+}  // namespace lexora::tools::ner
+
+#endif  // LEXORA_TOOLS_NER_CORPUS_H_
