@@ -6,10 +6,12 @@
 #include <exception>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "miner/state.h"
+#include "text/token_locator.h"
 #include "text/tokenizer.h"
 
 namespace lexora::miner {
@@ -45,6 +47,36 @@ class ErrorQueue {
 
 // Workers of one analysis on the pool; the fourth runs on the calling thread.
 constexpr unsigned kPooledWorkers = 3;
+
+// The mentions of the spans found in the combined text, whose tokens stand at
+// `ranges`.
+std::vector<Mention> ToMentions(const Input& input, std::vector<NameSpan>& spans,
+                                const std::vector<text::TokenLocator::Range>& ranges) {
+  const std::size_t title_end = input.Name.size();
+  const std::size_t content_begin = title_end + kSeparator.size();
+  const std::size_t content_end = content_begin + input.Content.size();
+  std::vector<Mention> out;
+  out.reserve(spans.size());
+  for (NameSpan& span : spans) {
+    if (span.first >= span.end || span.end > ranges.size()) continue;
+    const std::size_t begin = ranges[span.first].begin, end = ranges[span.end - 1].end;
+    if (begin == text::TokenLocator::kNowhere || end == text::TokenLocator::kNowhere) continue;
+    // A match that runs over a separator is cut at its field's end.
+    if (begin < title_end) {
+      out.push_back({span.kind, std::move(span.name), 0, begin, std::min(end, title_end)});
+    } else if (begin >= content_begin && begin < content_end) {
+      out.push_back({span.kind, std::move(span.name), 1, begin - content_begin,
+                     std::min(end, content_end) - content_begin});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Mention& a, const Mention& b) {
+    if (a.field != b.field) return a.field < b.field;
+    if (a.begin != b.begin) return a.begin < b.begin;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.name < b.name;
+  });
+  return out;
+}
 
 }  // namespace
 
@@ -127,6 +159,8 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   std::int64_t tokens = 0;
   std::int64_t words = 0;
   std::int64_t reading_time = 1;
+  std::vector<text::TokenLocator::Range> ranges;  // of each token, when mentions are asked for
+  std::vector<Mention> mentions;
   ErrorQueue errors;
 
   auto keywords = [&] {
@@ -135,14 +169,22 @@ api::Status Miner::Process(const Input& input, Output* out) const {
       errors.Put("internal error: " + made.error);
       return;
     }
-    State state(lemmatizer_, schema_);
+    State state(lemmatizer_, schema_, input.Mentions);
+    std::optional<text::TokenLocator> locator;
+    if (input.Mentions) locator.emplace(text);
     while (auto token = made.tokenizer->Token()) {
       ++tokens;
+      if (locator) {
+        const auto range = locator->Next(*token);
+        ranges.push_back(range ? *range : text::TokenLocator::Range{text::TokenLocator::kNowhere,
+                                                                   text::TokenLocator::kNowhere});
+      }
       const bool punctuation = IsPunctuation(*token);
       state.OnToken(*token);
       if (!punctuation) ++words;
     }
     found = state.Finish();
+    if (input.Mentions) mentions = ToMentions(input, found.Spans, ranges);
     reading_time = calcReadingTime(words);
   };
   auto categories = [&] {
@@ -213,6 +255,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   out->Tokens = tokens - kSeparatorTokens;
   out->ReadingTime = reading_time;
   out->Slang = found.Slang;
+  out->Mentions = std::move(mentions);
   if (!ReadsAsRussian(out->Lang)) {
     // The word data and the models are Russian ones: on a text in another
     // language they find nonsense, so only what holds for any text is kept.
@@ -224,6 +267,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     out->Geo.clear();
     out->Sign = 0;
     out->Slang = false;
+    out->Mentions.clear();
   }
   return api::Status::Ok();
 }
