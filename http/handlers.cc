@@ -121,12 +121,9 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
       sendError(w, request.RequestID, "bad_request");
       return;
     }
-  } else if (!request.Mentions) {
+  } else {
     input.Name = std::move(request.Title);
     input.Content = std::move(request.Content);
-  } else {
-    input.Name = request.Title;  // the fields as sent stay for the mentions
-    input.Content = request.Content;
   }
 
   miner::Output out;
@@ -137,7 +134,11 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
   std::vector<miner::Mention> mentions = std::move(out.Mentions);
   api::AnalyseResponseData data = ToResponse(std::move(out), gazetteer);
   if (request.Mentions) {
-    data.Mentions = ToRecords(mentions, {request.Title, request.Content}, maps ? &*maps : nullptr);
+    // Plain fields are what the miner read.
+    const std::array<std::string_view, 2> fields =
+        maps ? std::array<std::string_view, 2>{request.Title, request.Content}
+             : std::array<std::string_view, 2>{input.Name, input.Content};
+    data.Mentions = ToRecords(mentions, fields, maps ? &*maps : nullptr);
   }
   sendData(w, request.RequestID, data);
 }
