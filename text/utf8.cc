@@ -86,6 +86,9 @@ std::size_t CountCodePoints(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) {
       len = 1;
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() &&
+               (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      len = 2;  // Cyrillic and the rest of the two-byte range
     } else {
       DecodeUtf8(s, i, &len);
     }

@@ -7,6 +7,7 @@
 
 #include "tests/shared_text.h"
 #include "text/tokenizer.h"
+#include "text/utf8.h"
 
 namespace lexora::text {
 namespace {
@@ -66,6 +67,23 @@ TEST(TokenLocatorTest, ATokenNotInTheTextLosesTheRest) {
   TokenLocator locator("один два");
   EXPECT_FALSE(locator.Next("три"));
   EXPECT_FALSE(locator.Next("один"));
+}
+
+// Offsets of mentions count code points, each ill-formed byte as one.
+TEST(Utf8Test, CountsCodePointsAndIllFormedBytes) {
+  const std::vector<std::pair<std::string, std::size_t>> rows = {
+      {"", 0},          {"abc", 3},          {"Путин", 5},         {"😀 ё", 3},
+      {"\xFF", 1},      {"\xD0", 1},         {"\xD0x", 2},         {"\xC0\x80", 2},
+      {"\xED\xA0\x80", 3}, {"\xE2\x82", 2}, {"\xF0\x9F\x98", 3}, {"a\xF5\x80\x80\x80", 5},
+  };
+  for (const auto& [s, n] : rows) EXPECT_EQ(CountCodePoints(s), n) << s;
+  std::size_t len = 0;
+  EXPECT_EQ(DecodeUtf8("ж", 0, &len), U'ж');
+  EXPECT_EQ(len, 2u);
+  EXPECT_EQ(DecodeUtf8("\xE2\x82", 0, &len), 0xFFFDu);
+  EXPECT_EQ(len, 1u);
+  EXPECT_EQ(DecodeUtf8("😀", 0, &len), U'😀');
+  EXPECT_EQ(len, 4u);
 }
 
 }  // namespace
