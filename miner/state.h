@@ -39,7 +39,8 @@ struct StateResult {
   std::vector<std::string> Org;        // "орг"
   std::vector<std::string> Geo;        // "гео"
   // Where each listed name matched, in token order, at most kMaxSpansPerName
-  // for one name; filled only by a state that records spans.
+  // for one name; filled only by a state that records spans. A step that adds
+  // names to the lists appends their spans here, and they become mentions.
   std::vector<NameSpan> Spans;
 };
 
