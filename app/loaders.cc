@@ -28,7 +28,7 @@ api::Status FromCode(std::error_code e) {
 // beside the classifiers and word lists.
 LoaderTable DefaultLoaders() {
   using R = miner::Resources;
-  return {{
+  return {
       {"sentiment classifier", [](R& r) { return FromCode(classify::tclass::Init(r.tclass)); }},
       {"document classifier", [](R& r) { return FromCode(classify::nclass::Init(r.nclass)); }},
       {"general stop words", [](R& r) { return FromCode(word::stop::Init(r.stop)); }},
@@ -40,13 +40,9 @@ LoaderTable DefaultLoaders() {
       {"word forms", [](R& r) { return FromCode(word::forms::Init(r.forms)); }, true},
       {"stemmer", [](R& r) { return FromCode(word::stem::Init(r.fixed_stems, r.suffixes)); }},
       {"gazetteer", [](R& r) { return FromCode(geo::Init(r.gazetteer)); }},
-      // The keywords' corpus frequencies rank what the schema finds.
-      {"schema",
-       [](R& r) {
-         api::Status schema = FromCode(word::InitS(r.schema));
-         return schema.ok() ? FromCode(word::keyword_df::Init()) : schema;
-       }},
-  }};
+      {"schema", [](R& r) { return FromCode(word::InitS(r.schema)); }},
+      {"keyword frequencies", [](R& r) { return FromCode(word::keyword_df::Init(r.keyword_df)); }},
+  };
 }
 
 api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out) {

@@ -1,7 +1,7 @@
 #ifndef LEXORA_APP_LOADERS_H_
 #define LEXORA_APP_LOADERS_H_
 
-#include <array>
+#include <vector>
 #include <functional>
 #include <string_view>
 
@@ -20,7 +20,7 @@ struct Loader {
   bool early = false;
 };
 
-using LoaderTable = std::array<Loader, 10>;
+using LoaderTable = std::vector<Loader>;
 
 // The loaders of the embedded resources, in the fixed order of start-up.
 LoaderTable DefaultLoaders();

@@ -34,8 +34,7 @@ class Collector {
   // relative to the highest count (a key passes with count >= coeff * max);
   // `df` ranks ties and tells general keys (an empty table: none is general,
   // ties in text order). The table must outlive the collector.
-  Collector(int limit, double coeff,
-            const word::keyword_df::Table& df = word::keyword_df::Module());
+  Collector(int limit, double coeff, const word::keyword_df::Table& df);
   Collector(int, double, word::keyword_df::Table&&) = delete;  // would dangle
 
   // Counts one occurrence of the key in the current tact; repeats within the

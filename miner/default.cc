@@ -49,7 +49,7 @@ std::shared_ptr<Miner> Miner::New(std::shared_ptr<const Resources> resources) {
     return parts.Weights(text, out);
   };
   analysers.language = [](std::string_view text) { return lang::Detect(text); };
-  std::shared_ptr<Miner> miner = New(r.forms, word::Schema(r.schema), std::move(analysers));
+  std::shared_ptr<Miner> miner = New(r.forms, word::Schema(r.schema, r.keyword_df), std::move(analysers));
   miner->resources_ = std::move(resources);
   return miner;
 }

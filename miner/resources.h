@@ -8,6 +8,7 @@
 #include "classify/model.h"
 #include "geo/gazetteer.h"
 #include "word/forms.h"
+#include "word/keyword_df.h"
 #include "word/schema.h"
 #include "word/stem.h"
 #include "word/word_set.h"
@@ -26,6 +27,7 @@ struct Resources {
   word::stem::Store suffixes;
   geo::Store gazetteer;
   word::SchemaIndex schema;
+  word::keyword_df::Table keyword_df;  // ranks what the schema finds
 };
 
 }  // namespace lexora::miner

@@ -48,7 +48,11 @@ std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) 
 }  // namespace
 
 State::State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans)
-    : lematizer_(lemmatizer), schema_(schema), comparator_(schema_), record_spans_(record_spans) {}
+    : lematizer_(lemmatizer),
+      schema_(schema),
+      tag_collector_(32, 0.05, schema_.Frequencies()),
+      comparator_(schema_),
+      record_spans_(record_spans) {}
 
 void State::OnToken(std::string_view token) {
   const int ring = (head_ + buffer_.Len()) % kWindow;

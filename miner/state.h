@@ -143,7 +143,7 @@ class State {
   const word::forms::Index& lematizer_;
   word::Schema schema_;
   Placeholders placeholders_;
-  Collector tag_collector_{32, 0.05};
+  Collector tag_collector_;
   Comparator comparator_;
   struct MetaHash {
     std::size_t operator()(const MetaRecord& r) const noexcept {

@@ -1,21 +1,11 @@
 #include "word/keyword_df.h"
 
 #include <charconv>
-#include <utility>
 #include <vector>
 
 #include "res/lines.h"
 
 namespace lexora::word::keyword_df {
-
-namespace {
-
-Table& Mutable() {
-  static Table table;
-  return table;
-}
-
-}  // namespace
 
 Table Table::Parse(std::string_view text) {
   Table t;
@@ -43,9 +33,5 @@ Table Table::Parse(std::string_view text) {
   });
   return t;
 }
-
-const Table& Module() { return Mutable(); }
-
-void internal::Set(Table table) { Mutable() = std::move(table); }
 
 }  // namespace lexora::word::keyword_df

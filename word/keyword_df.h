@@ -12,8 +12,7 @@
 // counts it ("_" between words). Lines of another shape are skipped; a later
 // line of a key replaces an earlier one.
 //
-// Thread safety: a table is only read once built; the module-level table is
-// built once at start-up.
+// Thread safety: a table is only read once built.
 
 #include <cstdint>
 #include <functional>
@@ -53,18 +52,9 @@ class Table {
   std::uint32_t documents_ = 0;
 };
 
-// Loads the embedded text into the module-level table and releases the
-// embedded bytes; returns the decompression error of a broken text. Start-up
-// only.
-[[nodiscard]] std::error_code Init();
-
-// The module-level table (empty until Init has run).
-const Table& Module();
-
-namespace internal {
-// Replaces the module-level table (the loader's step; start-up only).
-void Set(Table table);
-}  // namespace internal
+// Loads the embedded text into `out` and releases the embedded bytes;
+// returns the decompression error of a broken text. Start-up only.
+[[nodiscard]] std::error_code Init(Table& out);
 
 }  // namespace lexora::word::keyword_df
 

@@ -5,11 +5,11 @@
 
 namespace lexora::word::keyword_df {
 
-std::error_code Init() {
+std::error_code Init(Table& out) {
   static res::Texts texts(res::data::KeywordDf());
   res::Prepared prepared = res::PrepareData(texts.Get("/keywords/df"));
   if (prepared.error) return prepared.error;
-  internal::Set(Table::Parse(prepared.text));
+  out = Table::Parse(prepared.text);
   texts.Release();
   return {};
 }

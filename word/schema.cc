@@ -165,6 +165,8 @@ void Init(std::string_view text, SchemaIndex& out) {
 
 const SchemaIndex& Index() { return ModuleIndex(); }
 
+const keyword_df::Table Schema::kNoFrequencies;
+
 int CurrentYear() {
   std::time_t now = std::time(nullptr);
   std::tm local{};

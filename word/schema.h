@@ -30,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "word/keyword_df.h"
 #include "word/string_table.h"
 
 namespace lexora::word {
@@ -171,6 +172,10 @@ class Schema {
  public:
   Schema() : index_(&Index()) {}
   explicit Schema(const SchemaIndex& index) : index_(&index) {}
+  // The same with the keywords' corpus frequencies, which rank what the
+  // search finds; the table must outlive the schema and its copies.
+  Schema(const SchemaIndex& index, const keyword_df::Table& df) : index_(&index), df_(&df) {}
+  Schema(const SchemaIndex&, keyword_df::Table&&) = delete;  // would dangle
 
   // Whether the index has an entry for exactly this key (an empty entry counts).
   bool IsKeyword(std::string_view key) const { return index_->Find(key).entry != nullptr; }
@@ -193,8 +198,14 @@ class Schema {
   SchemaIndex::Probe Find(std::string_view key) const { return index_->Find(key); }
   std::size_t MaxKeyLength() const { return index_->max_length(); }
 
+  // The keywords' corpus frequencies; an empty table when none was given.
+  const keyword_df::Table& Frequencies() const { return *df_; }
+
  private:
+  static const keyword_df::Table kNoFrequencies;
+
   const SchemaIndex* index_;
+  const keyword_df::Table* df_ = &kNoFrequencies;
 };
 
 }  // namespace lexora::word

@@ -4,23 +4,34 @@
 // only) up to the count asked for, an article at every tenth line while they
 // last. Each record carries "requestId":"doc-<n>", so that answers of the
 // batch tool and of the service can be compared byte for byte.
+// The count "all" takes every document of the topic data once: the RT, RIA
+// Novosti and Lenta.ru (crime) articles in full and every Lenta.ru headline.
 //
-//   node bench/batch/make-corpus.mjs [count] [shared-dir] > corpus.jsonl
+//   node bench/batch/make-corpus.mjs [count|all] [shared-dir] > corpus.jsonl
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const count = Number(process.argv[2] ?? 10000);
+const all = process.argv[2] === 'all';
 const shared = process.argv[3] ?? path.join(here, '..', '..', '..', 'shared');
 const topics = path.join(shared, 'data', 'topics');
 
-const articles = fs
-  .readFileSync(path.join(topics, 'rt-sections', 'rt_sections.jsonl'), 'utf8')
-  .split('\n')
-  .filter((l) => l.trim() !== '')
-  .map((l) => JSON.parse(l))
-  .map((a) => ({ title: a.title, content: [a.summary, a.text].filter(Boolean).join('\n\n') }));
+const readJsonl = (...parts) =>
+  fs
+    .readFileSync(path.join(topics, ...parts), 'utf8')
+    .split('\n')
+    .filter((l) => l.trim() !== '')
+    .map((l) => JSON.parse(l));
+const articles = readJsonl('rt-sections', 'rt_sections.jsonl').map((a) => ({
+  title: a.title,
+  content: [a.summary, a.text].filter(Boolean).join('\n\n'),
+}));
+if (all) {
+  for (const parts of [['ria-news-topics', 'ria_news_topics.jsonl'], ['lenta-crime-taiga', 'lenta_crime_taiga.jsonl']]) {
+    for (const a of readJsonl(...parts)) articles.push({ title: a.title, content: a.text });
+  }
+}
 
 // CSV "dates,topics,titles"; a field may be quoted, "" inside quotes is ".
 function parseCsv(text) {
@@ -46,6 +57,7 @@ const headlines = parseCsv(
   .filter((r) => r.length >= 3 && r[2] !== '')
   .map((r) => ({ title: r[2], content: '' }));
 
+const count = all ? articles.length + headlines.length : Number(process.argv[2] ?? 10000);
 const out = [];
 let a = 0, h = 0;
 for (let n = 0; n < count; n++) {

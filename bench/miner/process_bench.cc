@@ -171,7 +171,7 @@ double ThreadSeconds() {
 std::size_t Keywords(std::string_view text) {
   auto made = text::Tokenizer::New(text);
   const Resources& r = Documents::Get().resources();
-  State state(r.forms, word::Schema(r.schema));
+  State state(r.forms, word::Schema(r.schema, r.keyword_df));
   std::int64_t words = 0;
   while (auto token = made.tokenizer->Token()) {
     const bool punctuation = IsPunctuation(*token);

@@ -2,10 +2,12 @@
 # Proves the job array on this machine, as root: installs slurm-wlm and munge
 # when missing, builds lexora-batch when missing, starts a one-node cluster
 # (munged, slurmctld and slurmd with a generated configuration in a scratch
-# directory, on free loopback ports), then on 10,000 real documents (RT
-# articles and Lenta.ru headlines from ../shared/data, bench/batch/make-corpus.mjs):
+# directory, on free loopback ports), then on every document of the topic data
+# in ../shared/data (27,959: the RT, RIA Novosti and Lenta.ru articles in full
+# and the Lenta.ru headlines, bench/batch/make-corpus.mjs all):
 #   1. one lexora-batch run on the whole corpus, timed;
-#   2. the array over 8 shards, timed: split, then submit, wait and join;
+#   2. the array over 8 shards, timed: split, then submit, wait and join, with
+#      the time no task ran (split, submission, scheduling, joining);
 #   3. the array again, one task killed with SIGKILL while it runs: the join must
 #      refuse, a resubmission must take that shard alone, and the join after
 #      it must equal the single run;
@@ -18,8 +20,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
-docs=10000
-shard_lines=1250
+shards_wanted=8
 shared=${LEXORA_SHARED:-$root/../shared}
 [[ -d $shared/data/topics ]] || { echo "no $shared/data/topics (set LEXORA_SHARED)" >&2; exit 1; }
 
@@ -171,9 +172,9 @@ ReturnToService=2
 # A submitted or freed job is scheduled at once, not up to 3 s later.
 SchedulerParameters=batch_sched_delay=0
 $(slurmd -C | sed -n 1p) NodeAddr=127.0.0.1 State=UNKNOWN
-# Two tasks may share the node's cores, so that one starts (and lexora-batch
-# loads its data) while the other answers.
-PartitionName=check Nodes=$host Default=YES MaxTime=INFINITE State=UP OverSubscribe=FORCE:2
+# The node holds every task of the array at once, as that many nodes would:
+# they share its cores, and no task waits for another to end.
+PartitionName=check Nodes=$host Default=YES MaxTime=INFINITE State=UP OverSubscribe=FORCE:$shards_wanted
 EOF
 
 wait_for 30 test -S "$work/munge/run/munge.sock"
@@ -187,8 +188,11 @@ wait_for 120 node_idle
 echo "cluster: one node ($host, $(nproc) cores), slurmctld on port $ctld_port, slurmd on $slurmd_port"
 
 # --- corpus and the single run ----------------------------------------------
-node bench/batch/make-corpus.mjs "$docs" "$shared" > "$work/corpus.jsonl"
-echo "corpus: $(wc -l < "$work/corpus.jsonl") documents, $(wc -c < "$work/corpus.jsonl") bytes"
+node bench/batch/make-corpus.mjs all "$shared" > "$work/corpus.jsonl"
+docs=$(wc -l < "$work/corpus.jsonl")
+((docs >= 10000)) || { echo "only $docs documents in $shared/data/topics" >&2; exit 1; }
+shard_lines=$(((docs + shards_wanted - 1) / shards_wanted))
+echo "corpus: $docs documents, $(wc -c < "$work/corpus.jsonl") bytes"
 
 now() { date +%s.%N; }
 secs() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", b - a }'; }
@@ -201,12 +205,21 @@ single() {  # whole corpus in one lexora-batch run -> wall seconds
   secs "$t0" "$t1"
 }
 
-idle_seconds() {  # DIR FROM TO: the time from FROM to TO when no task of DIR ran
+idle_seconds() {  # DIR FROM SPLIT-END TO: the time no task of DIR ran, whole and by part
   sed -n 's/^shard [0-9]*: [0-9]* answers, \([0-9.]*\) to \([0-9.]*\) on .*/\1 \2/p' "$1"/logs/*.out |
-    sort -n | awk -v from="$2" -v to="$3" '
-      BEGIN { at = from }
-      { if ($1 > at) idle += $1 - at; if ($2 > at) at = $2 }
-      END { if (to > at) idle += to - at; printf "%.1f", idle }'
+    sort -n | awk -v from="$2" -v split_end="$3" -v to="$4" '
+      NR == 1 { first = $1; at = $1 }
+      { if ($1 > at) between += $1 - at; if ($2 > at) at = $2 }
+      END {
+        split_s = split_end - from; start = first - split_end; end = to - at
+        printf "%.2f %.2f %.2f %.2f %.2f", split_s + start + between + end, split_s, start, between, end
+      }'
+}
+
+task_seconds() {  # DIR: the tasks' mean time, and the mean part of it not analysing
+  awk '/^lexora-batch: [0-9]* lines/ { busy = $(NF - 3) }
+       /^shard [0-9]*: [0-9]* answers, / { n++; t = $7 - $5; whole += t; rest += t - busy }
+       END { printf "%.2f %.2f", whole / n, rest / n }' "$1"/logs/*.out
 }
 
 # --- 1. single run -----------------------------------------------------------
@@ -220,9 +233,11 @@ t1=$(now)
 "$array" run "$work/clean" "$work/clean.jsonl" --batch "$batch" >/dev/null
 t2=$(now)
 shards=$(wc -l < "$work/clean/shards.tsv")
-idle=$(idle_seconds "$work/clean" "$t0" "$t2")
+read -r idle split_s start_s between_s end_s <<< "$(idle_seconds "$work/clean" "$t0" "$t1" "$t2")"
 cmp -s "$work/clean.jsonl" "$work/single.jsonl" || { echo "the array's answers differ from the single run's" >&2; exit 1; }
-echo "array of $shards shards: $(secs "$t0" "$t2") s from split to joined output; no task running for $idle s of it (split $(secs "$t0" "$t1") s, submitting, scheduling, noticing the end, joining)"
+echo "array of $shards shards of $shard_lines lines: $(secs "$t0" "$t2") s from split to joined output; no task running for $idle s of it (split $split_s s, submission to the first task $start_s s, between tasks $between_s s, last task to joined output $end_s s)"
+read -r task_s task_rest <<< "$(task_seconds "$work/clean")"
+echo "each task: $task_s s on average, of which $task_rest s not analysing (loading the data, reading the shard, checking the answers); the $shards tasks share the node"
 
 # --- 3. array with a task killed midway, then resubmitted ----------------------
 "$array" split "$work/corpus.jsonl" "$work/killed" --lines "$shard_lines" >/dev/null
@@ -256,7 +271,7 @@ echo "single lexora-batch run again: $single2 s"
 awk -v docs="$docs" -v s1="$single1" -v s2="$single2" -v whole="$(secs "$t0" "$t2")" -v idle="$idle" 'BEGIN {
   s = (s1 + s2) / 2
   printf "documents per second: single run %.0f, array on one node %.0f (%.2f of the single run)\n", docs / s, docs / whole, s / whole
-  printf "overhead of the array (time with no task running): %.1f s, %.1f%% of a single run\n", idle, 100 * idle / s
+  printf "overhead of the array (time with no task running): %.2f s, %.1f%% of a single run\n", idle, 100 * idle / s
 }'
 
 n=$(wc -l < "$work/single.jsonl")

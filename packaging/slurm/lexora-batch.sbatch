@@ -12,6 +12,9 @@
 #   sbatch --array=0-7 lexora-batch.sbatch DIR [LEXORA-BATCH]
 # (lexora-array submit does this.)
 set -euo pipefail
+# The task's start, before anything else it does (C locale: a decimal point).
+LC_ALL=C
+started=$EPOCHREALTIME
 dir=$1
 batch=${2:-lexora-batch}
 shard=${SLURM_ARRAY_TASK_ID:?not a task of a job array}
@@ -24,7 +27,6 @@ IFS=$'\t' read -r _ first end lines <<< "$row"
 answer=$(printf '%s/answers/%06d.jsonl' "$dir" "$shard")
 tmp=$answer.tmp.${SLURM_JOB_ID}
 workers=$((2 * ${SLURM_CPUS_ON_NODE:-$(nproc)}))
-started=$(date +%s.%N)
 dd if="$corpus" iflag=skip_bytes,count_bytes skip="$first" count=$((end - first)) bs=1M status=none |
   "$batch" -no-progress -workers "$workers" -o "$tmp"
 got=$(wc -l < "$tmp")
@@ -34,4 +36,4 @@ if ((got != lines)); then
 fi
 sync "$tmp"
 mv -f "$tmp" "$answer"
-echo "shard $shard: $lines answers, $started to $(date +%s.%N) on $(hostname -s)"
+echo "shard $shard: $lines answers, $started to $EPOCHREALTIME on $(hostname -s)"

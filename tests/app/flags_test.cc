@@ -110,12 +110,12 @@ TEST(FlagsTest, ErrorsAndHelp) {
   }
 }
 
-TEST(LoadersTest, TenSlotsInTheStartUpOrder) {
+TEST(LoadersTest, SlotsInTheStartUpOrder) {
   const LoaderTable t = DefaultLoaders();
   const std::vector<std::string> names = {
       "sentiment classifier", "document classifier", "general stop words", "sentiment stop words",
       "general sequences",    "sentiment sequences", "word forms",        "stemmer",
-      "gazetteer",            "schema"};
+      "gazetteer",            "schema",              "keyword frequencies"};
   ASSERT_EQ(t.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(t[i].name, names[i]);
 }

@@ -6,7 +6,7 @@
 // and loads them into its store through the store's own gzip loader. Used by
 // the fixture service and by the in-process analyse fuzz target.
 
-#include <array>
+#include <vector>
 #include <functional>
 #include <string_view>
 #include <system_error>
@@ -38,12 +38,12 @@ inline api::Status LoadStop(std::string_view first, std::string_view second, wor
 
 }  // namespace loaders_detail
 
-inline std::array<std::function<api::Status(miner::Resources&)>, 10> FixtureLoaders() {
+inline std::vector<std::function<api::Status(miner::Resources&)>> FixtureLoaders() {
   using loaders_detail::FromCode;
   using loaders_detail::LoadModel;
   using loaders_detail::LoadStop;
   using R = miner::Resources;
-  return {{
+  return {
       [](R& r) { return LoadModel(kSentiment, r.tclass); },
       [](R& r) { return LoadModel(kCategories, r.nclass); },
       [](R& r) { return LoadStop(kStop, "", r.stop); },
@@ -62,7 +62,9 @@ inline std::array<std::function<api::Status(miner::Resources&)>, 10> FixtureLoad
         word::Init(schema.text, r.schema);
         return api::Status::Ok();
       },
-  }};
+      // No corpus frequencies: keyword ties stay in text order.
+      [](R&) { return api::Status::Ok(); },
+  };
 }
 
 }  // namespace lexora::testing::fixture

@@ -10,6 +10,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
+// No corpus frequencies: no key is general, ties in text order.
+const word::keyword_df::Table kNoCorpus;
+
 // Pushes `key` once in each of `count` tacts.
 void Count(Collector& c, const std::string& key, int count) {
   for (int i = 0; i < count; ++i) {
@@ -19,7 +22,7 @@ void Count(Collector& c, const std::string& key, int count) {
 }
 
 TEST(Collector, CountsOncePerTact) {
-  Collector c(32, 0.05);
+  Collector c(32, 0.05, kNoCorpus);
   c.Push("a");
   c.Push("a");
   c.Push("a");
@@ -35,9 +38,9 @@ TEST(Collector, CountsOncePerTact) {
 }
 
 TEST(Collector, EmptyGivesEmptyList) {
-  Collector c(32, 0.05);
+  Collector c(32, 0.05, kNoCorpus);
   EXPECT_TRUE(c.Finish().empty());
-  Collector none(0, 0.05);
+  Collector none(0, 0.05, kNoCorpus);
   none.Push("a");
   EXPECT_TRUE(none.Finish().empty());
 }
@@ -45,14 +48,14 @@ TEST(Collector, EmptyGivesEmptyList) {
 TEST(Collector, ThresholdAtFivePercent) {
   {
     // Highest count 20: a single count is exactly 5 % and passes.
-    Collector c(32, 0.05);
+    Collector c(32, 0.05, kNoCorpus);
     Count(c, "top", 20);
     c.Push("once");
     EXPECT_EQ(c.Finish(), (Strings{"top", "once"}));
   }
   {
     // Highest count 21: a single count falls below the threshold.
-    Collector c(32, 0.05);
+    Collector c(32, 0.05, kNoCorpus);
     Count(c, "top", 21);
     c.Push("once");
     EXPECT_EQ(c.Finish(), (Strings{"top"}));
@@ -62,7 +65,7 @@ TEST(Collector, ThresholdAtFivePercent) {
 TEST(Collector, KeepsLimitHighest) {
   // Counts 1..40: count 1 fails the threshold (40 * 5 % = 2), 39 pass, the 32
   // most frequent are returned, most frequent first.
-  Collector c(32, 0.05);
+  Collector c(32, 0.05, kNoCorpus);
   for (int k = 1; k <= 40; ++k) {
     std::string key = "k" + std::to_string(k);
     for (int t = 0; t < k; ++t) {
@@ -79,7 +82,7 @@ TEST(Collector, KeepsLimitHighest) {
 TEST(Collector, TiesWithTheCutAreAllKept) {
   // 31 keys of count 5 and 10 of count 3: the 32nd value is a 3, and every key
   // tying with it comes along, so all 41 are returned.
-  Collector c(32, 0.05);
+  Collector c(32, 0.05, kNoCorpus);
   Strings expected;
   for (int i = 0; i < 31; ++i) {
     std::string key = "f" + std::to_string(100 + i);

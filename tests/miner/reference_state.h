@@ -24,7 +24,7 @@ namespace lexora::miner::testing {
 class ReferenceState {
  public:
   ReferenceState(const word::forms::Index& forms, const word::Schema& schema)
-      : forms_(forms), schema_(schema), comparator_(schema_) {}
+      : forms_(forms), schema_(schema), collector_(32, 0.05, schema_.Frequencies()), comparator_(schema_) {}
 
   void OnToken(std::string_view token) {
     buffer_.Push(token);
@@ -102,7 +102,7 @@ class ReferenceState {
   word::Schema schema_;
   text::Buffer buffer_{5};
   Placeholders placeholders_;
-  Collector collector_{32, 0.05};
+  Collector collector_;
   Comparator comparator_;
   std::set<std::pair<std::string, std::string>> meta_;
   bool slang_ = false;

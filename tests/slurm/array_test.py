@@ -164,6 +164,40 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertEqual(r.returncode, 3)
         self.assertIn('8 shards: 3 answered, 1 queued, 4 missing (2-3,5,7)', r.stdout)
 
+    def test_run_resubmits_a_lost_shard_and_joins_in_input_order(self):
+        # sbatch runs the tasks itself, last shard first; on the first
+        # submission it loses shard 1, as a failed node would.
+        bin_dir = os.path.join(self.tmp.name, 'bin')
+        os.mkdir(bin_dir)
+        calls = os.path.join(self.tmp.name, 'sbatch.calls')
+        scripts = {
+            'sbatch': """#!/bin/bash
+set -e
+echo "$2" >> %s
+spec=${2#--array=}; script=${@: -3:1}; dir=${@: -2:1}; batch=${@: -1}
+first=0; [[ $(wc -l < %s) == 1 ]] || first=1
+for ((i = ${spec##*-}; i >= ${spec%%-*}; i--)); do
+  [[ $first == 0 && $i == 1 ]] && continue
+  SLURM_ARRAY_TASK_ID=$i SLURM_JOB_ID=7 SLURM_CPUS_ON_NODE=1 bash "$script" "$dir" "$batch" 2>/dev/null
+done
+echo 7
+""" % (calls, calls),
+            'squeue': '#!/bin/sh\n',
+        }
+        for name, text in scripts.items():
+            with open(os.path.join(bin_dir, name), 'w') as f:
+                f.write(text)
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+        array('split', self.corpus, self.dir, '--lines', '6')  # shards 0-3
+        r = array('run', self.dir, self.out, '--batch', BATCH, env=env)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(calls) as f:
+            self.assertEqual(f.read().split(), ['--array=0-3', '--array=1'])
+        with open(self.out, 'rb') as f:
+            self.assertEqual(fixed_ids(f.read()), fixed_ids(self.whole()))
+        self.assertEqual([n for n in os.listdir(self.tmp.name) if '.tmp.' in n], [])
+
 
 if __name__ == '__main__':
     unittest.main()
