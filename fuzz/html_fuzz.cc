@@ -4,7 +4,9 @@
 //  - the token stream does not depend on how the input is cut into reads
 //    (whole, and in reads of 1 to 16 bytes chosen by the first input byte);
 //  - every text, name and value is well-formed UTF-8;
-//  - the Parser's text is at most three bytes per input byte.
+//  - the Parser's text is at most three bytes per input byte;
+//  - tracking offsets leaves the text alone, and its source map runs forward
+//    within the input (each byte of the text begins no later than it ends).
 
 #include <algorithm>
 #include <cstddef>
@@ -81,5 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(results.size() == 1, "not one result");
   Check(results[0].text.size() <= 3 * html.size(), "the text is over three bytes per input byte");
   Check(IsValidUtf8(results[0].text), "the text is not valid UTF-8");
+
+  parser.TrackOffsets(true);
+  const auto tracked = parser.Parse(html);
+  Check(tracked[0].text == results[0].text, "tracking offsets changes the text");
+  const lexora::text::SourceMap& map = tracked[0].source;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < tracked[0].text.size(); ++i) {
+    const std::size_t begin = map.Begin(i), end = map.End(i + 1);
+    Check(begin >= last && begin <= end && end <= html.size(), "the source map runs backwards or out");
+    last = begin;
+  }
   return 0;
 }

@@ -1,13 +1,16 @@
 #include "http/handlers.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <utility>
 
 #include "api/records.h"
 #include "api/uuid.h"
 #include "http/envelope.h"
 #include "lang/detect.h"
-#include "miner/mentions.h"
 #include "text/html_parser.h"
+#include "text/utf8.h"
 
 namespace lexora::http {
 
@@ -40,29 +43,36 @@ api::AnalyseResponseData ToResponse(miner::Output&& out, const geo::Store& gazet
   return data;
 }
 
-// The mentions of every listed name in the title and the content as sent.
-std::vector<api::MentionRecord> Mentions(const api::AnalyseResponseData& data, std::string_view title,
-                                         std::string_view content, bool is_html) {
-  std::vector<miner::Name> names;
-  const auto add = [&](miner::NameKind kind, const std::optional<std::vector<std::string>>& list) {
-    if (list) {
-      for (const std::string& n : *list) names.push_back({kind, n});
-    }
-  };
-  add(miner::NameKind::kPerson, data.People);
-  add(miner::NameKind::kOrg, data.Org);
-  add(miner::NameKind::kCountry, data.Countries);
-  if (data.Geo) {
-    for (const api::Point& p : *data.Geo) names.push_back({miner::NameKind::kPlace, p.Name});
-  }
+// The miner's mentions as offsets into the fields as sent: for HTML through
+// each field's source map, then bytes counted as code points.
+std::vector<api::MentionRecord> ToRecords(std::vector<miner::Mention>& found,
+                                          const std::array<std::string_view, 2>& fields,
+                                          const std::array<text::SourceMap, 2>* maps) {
   static constexpr std::string_view kTypes[] = {"person", "org", "country", "place"};
+  static constexpr std::string_view kFields[] = {"title", "content"};
   std::vector<api::MentionRecord> out;
-  for (const auto& [field, text] : {std::pair<std::string_view, std::string_view>{"title", title},
-                                    {"content", content}}) {
-    for (miner::Mention& m : miner::FindMentions(text, is_html, names)) {
-      out.push_back({kTypes[static_cast<int>(m.kind)], std::move(m.name), std::move(m.text), field,
-                     static_cast<std::int64_t>(m.start), static_cast<std::int64_t>(m.end)});
+  out.reserve(found.size());
+  // Where the last mention began, per field, in bytes and code points: the
+  // mentions come by field and start, so each field is counted once.
+  std::array<std::size_t, 2> byte{}, point{};
+  for (miner::Mention& m : found) {
+    const int f = m.field;
+    const std::string_view source = fields[f];
+    std::size_t begin = m.begin, end = m.end;
+    if (maps != nullptr) {
+      begin = (*maps)[f].Begin(m.begin);
+      end = (*maps)[f].End(m.end);
     }
+    begin = std::min(begin, source.size());
+    end = std::clamp(end, begin, source.size());
+    if (begin < byte[f]) continue;  // out of order: not expected, not answered
+    point[f] += text::CountCodePoints(source.substr(byte[f], begin - byte[f]));
+    byte[f] = begin;
+    const std::string_view cut = source.substr(begin, end - begin);
+    const std::size_t start = point[f];
+    out.push_back({kTypes[static_cast<int>(m.kind)], std::move(m.name), std::string(cut), kFields[f],
+                   static_cast<std::int64_t>(start),
+                   static_cast<std::int64_t>(start + text::CountCodePoints(cut))});
   }
   return out;
 }
@@ -99,17 +109,15 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
   }
   if (request.RequestID.empty()) request.RequestID = api::Generator::Next();
 
-  // The fields as sent, kept only when the mentions are asked for.
-  std::string title, content;
-  if (request.Mentions) {
-    title = request.Title;
-    content = request.Content;
-  }
   miner::Input input;
   input.URL = std::move(request.SourceURL);
+  input.Mentions = request.Mentions;
+  // Where the text of each HTML field stands in its source, for the mentions.
+  std::optional<std::array<text::SourceMap, 2>> maps;
   if (request.IsHTML) {
-    if (!parseHTML(request.Title, &input.Name).ok() ||
-        !parseHTML(request.Content, &input.Content).ok()) {
+    if (request.Mentions) maps.emplace();
+    if (!parseHTML(request.Title, &input.Name, maps ? &(*maps)[0] : nullptr).ok() ||
+        !parseHTML(request.Content, &input.Content, maps ? &(*maps)[1] : nullptr).ok()) {
       sendError(w, request.RequestID, "bad_request");
       return;
     }
@@ -123,8 +131,15 @@ void CallAnalyse(const miner::Miner& miner, const geo::Store& gazetteer, Respons
     sendError(w, request.RequestID, "internal_error");
     return;
   }
+  std::vector<miner::Mention> mentions = std::move(out.Mentions);
   api::AnalyseResponseData data = ToResponse(std::move(out), gazetteer);
-  if (request.Mentions) data.Mentions = Mentions(data, title, content, request.IsHTML);
+  if (request.Mentions) {
+    // Plain fields are what the miner read.
+    const std::array<std::string_view, 2> fields =
+        maps ? std::array<std::string_view, 2>{request.Title, request.Content}
+             : std::array<std::string_view, 2>{input.Name, input.Content};
+    data.Mentions = ToRecords(mentions, fields, maps ? &*maps : nullptr);
+  }
   sendData(w, request.RequestID, data);
 }
 
@@ -149,11 +164,13 @@ void Compare(ResponseWriter& w, const Request& r) {
   sendData(w, request.RequestID, data);
 }
 
-api::Status parseHTML(std::string_view html, std::string* text) {
+api::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source) {
   text::Parser parser;
+  parser.TrackOffsets(source != nullptr);
   std::vector<text::ParseResult> results = parser.Parse(html);
   if (results.size() != 1) return api::Status::Error("parse data error");
   *text = std::move(results.front().text);
+  if (source != nullptr) *source = std::move(results.front().source);
   return api::Status::Ok();
 }
 

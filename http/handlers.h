@@ -12,6 +12,10 @@
 #include "http/request.h"
 #include "miner/miner.h"
 
+namespace lexora::text {
+class SourceMap;
+}  // namespace lexora::text
+
 namespace lexora::http {
 
 // ping and healthz: {"success":true}; the body is not read.
@@ -33,8 +37,9 @@ void Compare(ResponseWriter& w, const Request& r);
 
 // The text of one HTML string (block ends as line breaks, markup and skipped
 // elements dropped). Fails with "parse data error" when the extraction does
-// not give exactly one result.
-api::Status parseHTML(std::string_view html, std::string* text);
+// not give exactly one result. With `source`, also where the text stands in
+// the HTML.
+api::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source = nullptr);
 
 }  // namespace lexora::http
 

@@ -6,10 +6,12 @@
 #include <exception>
 #include <latch>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
 #include "miner/state.h"
+#include "text/token_locator.h"
 #include "text/tokenizer.h"
 
 namespace lexora::miner {
@@ -46,6 +48,70 @@ class ErrorQueue {
 // Workers of one analysis on the pool; the fourth runs on the calling thread.
 constexpr unsigned kPooledWorkers = 3;
 
+// Adds the mention of bytes [begin, end) of the combined text to `out`, as
+// offsets into its field; a match that runs over a separator is cut at its
+// field's end, and one outside both fields is dropped.
+void AddMention(const Input& input, NameKind kind, std::string name, std::size_t begin,
+                std::size_t end, std::vector<Mention>& out) {
+  const std::size_t title_end = input.Name.size();
+  const std::size_t content_begin = title_end + kSeparator.size();
+  const std::size_t content_end = content_begin + input.Content.size();
+  if (begin < title_end) {
+    out.push_back({kind, std::move(name), 0, begin, std::min(end, title_end)});
+  } else if (begin >= content_begin && begin < content_end) {
+    out.push_back({kind, std::move(name), 1, begin - content_begin,
+                   std::min(end, content_end) - content_begin});
+  }
+}
+
+NameKind KindOf(ner::List list) {
+  switch (list) {
+    case ner::List::kPeople:
+      return NameKind::kPerson;
+    case ner::List::kOrg:
+      return NameKind::kOrg;
+    case ner::List::kCountries:
+      return NameKind::kCountry;
+    case ner::List::kGeo:
+      return NameKind::kPlace;
+  }
+  return NameKind::kPerson;
+}
+
+// The mentions of the search's spans (tokens standing at `ranges`) and of the
+// names the tagger added (bytes of the combined text), of the names `found`
+// lists, in text order.
+std::vector<Mention> ToMentions(const Input& input, std::vector<NameSpan>& spans,
+                                const std::vector<text::TokenLocator::Range>& ranges,
+                                std::vector<ner::Mention>& added, const StateResult& found) {
+  std::vector<Mention> out;
+  out.reserve(spans.size() + added.size());
+  for (NameSpan& span : spans) {
+    if (span.first >= span.end || span.end > ranges.size()) continue;
+    const std::size_t begin = ranges[span.first].begin, end = ranges[span.end - 1].end;
+    if (begin == text::TokenLocator::kNowhere || end == text::TokenLocator::kNowhere) continue;
+    AddMention(input, span.kind, std::move(span.name), begin, end, out);
+  }
+  for (ner::Mention& m : added)
+    AddMention(input, KindOf(m.list), std::move(m.name), m.begin, m.end, out);
+  // The tagger's merge may drop a name the search found.
+  const auto listed = [&found](const Mention& m) {
+    const std::vector<std::string>* list = &found.People;
+    if (m.kind == NameKind::kOrg) list = &found.Org;
+    if (m.kind == NameKind::kCountry) list = &found.Countries;
+    if (m.kind == NameKind::kPlace) list = &found.Geo;
+    return std::find(list->begin(), list->end(), m.name) != list->end();
+  };
+  std::erase_if(out, [&listed](const Mention& m) { return !listed(m); });
+  std::sort(out.begin(), out.end(), [](const Mention& a, const Mention& b) {
+    if (a.field != b.field) return a.field < b.field;
+    if (a.begin != b.begin) return a.begin < b.begin;
+    if (a.kind != b.kind) return a.kind < b.kind;
+    return a.name < b.name;
+  });
+  return out;
+}
+
 }  // namespace
 
 unsigned DefaultWorkers() { return std::max(2u, std::thread::hardware_concurrency()); }
@@ -55,8 +121,23 @@ bool ReadsAsRussian(std::string_view lang) { return lang == "ru" || lang == "??"
 bool IsPunctuation(std::string_view token) {
   if (token.size() != 1) return false;
   switch (token[0]) {
-    case '!': case '"': case '%': case '&': case '(': case ')': case '*': case '+': case ',':
-    case '-': case '.': case ':': case ';': case '?': case '`': case '\'': case '/':
+    case '!':
+    case '"':
+    case '%':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case ':':
+    case ';':
+    case '?':
+    case '`':
+    case '\'':
+    case '/':
       return true;
     default:
       return false;
@@ -132,6 +213,8 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   std::int64_t tokens = 0;
   std::int64_t words = 0;
   std::int64_t reading_time = 1;
+  std::vector<text::TokenLocator::Range> ranges;  // of each token, when mentions are asked for
+  std::vector<Mention> mentions;
   ErrorQueue errors;
 
   auto keywords = [&] {
@@ -140,24 +223,34 @@ api::Status Miner::Process(const Input& input, Output* out) const {
       errors.Put("internal error: " + made.error);
       return;
     }
-    State state(lemmatizer_, schema_);
+    State state(lemmatizer_, schema_, input.Mentions);
+    std::optional<text::TokenLocator> locator;
+    if (input.Mentions) locator.emplace(text);
     while (auto token = made.tokenizer->Token()) {
       ++tokens;
+      if (locator) {
+        const auto range = locator->Next(*token);
+        ranges.push_back(range ? *range
+                               : text::TokenLocator::Range{text::TokenLocator::kNowhere,
+                                                           text::TokenLocator::kNowhere});
+      }
       const bool punctuation = IsPunctuation(*token);
       state.OnToken(*token);
       if (!punctuation) ++words;
     }
     found = state.Finish();
     reading_time = calcReadingTime(words);
+    std::vector<ner::Mention> added;  // the tagger's names, when mentions are asked for
     if (names_) {
       ner::NameLists lists{std::move(found.People), std::move(found.Org),
                            std::move(found.Countries), std::move(found.Geo)};
-      names_->Find(text, lists, nullptr);
+      names_->Find(text, lists, input.Mentions ? &added : nullptr);
       found.People = std::move(lists.people);
       found.Org = std::move(lists.org);
       found.Countries = std::move(lists.countries);
       found.Geo = std::move(lists.geo);
     }
+    if (input.Mentions) mentions = ToMentions(input, found.Spans, ranges, added, found);
   };
   auto categories = [&] {
     api::Status status = analysers_.categories(text, &cats);
@@ -227,6 +320,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   out->Tokens = tokens - kSeparatorTokens;
   out->ReadingTime = reading_time;
   out->Slang = found.Slang;
+  out->Mentions = std::move(mentions);
   if (!ReadsAsRussian(out->Lang)) {
     // The word data and the models are Russian ones: on a text in another
     // language they find nonsense, so only what holds for any text is kept.
@@ -238,6 +332,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     out->Geo.clear();
     out->Sign = 0;
     out->Slang = false;
+    out->Mentions.clear();
   }
   return api::Status::Ok();
 }

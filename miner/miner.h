@@ -12,6 +12,7 @@
 #include "api/status.h"
 #include "log/logger.h"
 #include "miner/resources.h"
+#include "miner/state.h"
 #include "ner/names.h"
 #include "word/forms.h"
 #include "word/schema.h"
@@ -31,6 +32,16 @@ struct Input {
   std::string Name;  // the title
   std::string URL;   // copied to the output unchanged
   std::string Content;
+  bool Mentions = false;  // also tell where each listed name stands (Output::Mentions)
+};
+
+// A listed name where it stands in the title or the content as Process read
+// them: bytes [begin, end) of Input::Name (field 0) or Input::Content (field 1).
+struct Mention {
+  NameKind kind;
+  std::string name;  // as in the list of its kind
+  int field = 0;
+  std::size_t begin = 0, end = 0;
 };
 
 struct CatRecord {
@@ -55,6 +66,11 @@ struct Output {
   std::int64_t Tokens = 0;      // tokens of the combined text minus its 3 separators
   std::int64_t ReadingTime = 1; // minutes, at least 1
   bool Slang = false;
+  // When asked for: every match of every listed name (at most
+  // State::kMaxSpansPerName per name), by field, then start, then kind and
+  // name. The tokens a name matched (state.h) cut from the text, so each
+  // listed name has at least one; one stretch of text may be two names.
+  std::vector<Mention> Mentions;
 };
 
 // The three analyses besides keyword mining, each run on the combined text.

@@ -29,6 +29,7 @@
 #include "miner/state.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace lexora::miner {
@@ -46,11 +47,12 @@ std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) 
 
 }  // namespace
 
-State::State(const word::forms::Index& lemmatizer, const word::Schema& schema)
+State::State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans)
     : lematizer_(lemmatizer),
       schema_(schema),
       tag_collector_(32, 0.05, schema_.Frequencies()),
-      comparator_(schema_) {}
+      comparator_(schema_),
+      record_spans_(record_spans) {}
 
 void State::OnToken(std::string_view token) {
   const int ring = (head_ + buffer_.Len()) % kWindow;
@@ -127,6 +129,7 @@ void State::FormsCache::Grow() {
 }
 
 void State::Shift(int n) {
+  shifted_ += static_cast<std::size_t>(std::min(n, buffer_.Len()));
   if (n >= buffer_.Len()) {
     head_ = 0;
   } else {
@@ -147,6 +150,7 @@ void State::OnTact() {
   for (const auto& tag : comparator_.Data()) tag_collector_.Push(tag);
   for (const auto& record : comparator_.MetaData()) meta_.insert(record);
   const int n = comparator_.Size();
+  if (record_spans_) RecordSpans(n);
   if (comparator_.Slang()) slang_ = true;
   Shift(n > 0 ? n : 1);
 }
@@ -221,6 +225,35 @@ void State::Skip(int n) {
   }
 }
 
+namespace {
+
+// The kind a meta label names, if it is one of the four lists.
+std::optional<NameKind> KindOf(std::string_view meta) {
+  if (meta == "лицо") return NameKind::kPerson;
+  if (meta == "орг") return NameKind::kOrg;
+  if (meta == "страна") return NameKind::kCountry;
+  if (meta == "гео") return NameKind::kPlace;
+  return std::nullopt;
+}
+
+std::string ListedName(std::string tag) {
+  std::replace(tag.begin(), tag.end(), '_', ' ');
+  return tag;
+}
+
+}  // namespace
+
+void State::RecordSpans(int n) {
+  for (const auto& record : comparator_.MetaData()) {
+    const std::optional<NameKind> kind = KindOf(record.meta);
+    if (!kind) continue;
+    std::size_t& count = span_counts_[record.meta + '\n' + record.tag];
+    if (count >= kMaxSpansPerName) continue;
+    ++count;
+    spans_.push_back({*kind, ListedName(record.tag), shifted_, shifted_ + static_cast<std::size_t>(n)});
+  }
+}
+
 StateResult State::Finish() {
   while (!buffer_.Empty()) OnTact();
   tag_collector_.Merge();
@@ -235,9 +268,9 @@ StateResult State::Finish() {
     }
     if (seen.insert(tag).second) result.Tags.push_back(std::move(tag));
   }
+  result.Spans = std::move(spans_);
   for (const auto& record : meta_) {
-    std::string name = record.tag;
-    std::replace(name.begin(), name.end(), '_', ' ');
+    std::string name = ListedName(record.tag);
     if (record.meta == "страна") {
       result.Countries.push_back(std::move(name));
     } else if (record.meta == "лицо") {

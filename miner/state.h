@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -17,6 +18,17 @@
 
 namespace lexora::miner {
 
+// The four kinds of names an analysis lists.
+enum class NameKind { kPerson, kOrg, kCountry, kPlace };
+
+// Where a listed name was found: tokens [first, end) of the document's token
+// stream (0 is the first token given to OnToken).
+struct NameSpan {
+  NameKind kind;
+  std::string name;  // as in the list of its kind
+  std::size_t first = 0, end = 0;
+};
+
 // What a state found in one document. Every list is present, empty when
 // nothing was found.
 struct StateResult {
@@ -26,6 +38,10 @@ struct StateResult {
   std::vector<std::string> Countries;  // "страна"
   std::vector<std::string> Org;        // "орг"
   std::vector<std::string> Geo;        // "гео"
+  // Where each listed name matched, in token order, at most kMaxSpansPerName
+  // for one name; filled only by a state that records spans. A step that adds
+  // names to the lists appends their spans here, and they become mentions.
+  std::vector<NameSpan> Spans;
 };
 
 // Turns the token stream of one document into keywords, entities and a slang
@@ -34,7 +50,8 @@ struct StateResult {
 // dictionary and the schema must outlive the state.
 class State {
  public:
-  State(const word::forms::Index& lemmatizer, const word::Schema& schema);
+  // With `record_spans`, Finish also tells where each name matched.
+  State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans = false);
 
   void OnToken(std::string_view token);
   StateResult Finish();
@@ -42,6 +59,9 @@ class State {
   // A word with more forms than this is searched in its first kMaxForms only
   // (hyphenated words can have exponentially many).
   static constexpr std::size_t kMaxForms = 64;
+  // Spans of one name beyond this many are not kept: a hostile text cannot
+  // make the answer huge, and every name keeps its first ones.
+  static constexpr std::size_t kMaxSpansPerName = 1000;
 
  private:
   static constexpr int kWindow = 5;
@@ -117,6 +137,7 @@ class State {
   void SearchKey(int n);
   void Descend(const word::SchemaIndex::Probe& probe, int n);
   void Skip(int n);
+  void RecordSpans(int n);
 
   text::Buffer buffer_{kWindow};
   const word::forms::Index& lematizer_;
@@ -131,6 +152,10 @@ class State {
   };
   std::unordered_set<MetaRecord, MetaHash> meta_;
   bool slang_ = false;
+  bool record_spans_;
+  std::size_t shifted_ = 0;  // tokens that have left the window
+  std::vector<NameSpan> spans_;
+  std::unordered_map<std::string, std::size_t> span_counts_;  // per name and kind
 
   // Ring parallel to `buffer_`: forms_[(head_ + i) % kWindow] belongs to the
   // token at window position i.

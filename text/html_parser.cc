@@ -137,17 +137,19 @@ std::vector<std::string> Parser::Sorted(const std::unordered_set<std::string>& s
 }
 
 std::vector<ParseResult> Parser::Parse(std::string_view html) {
-  HtmlTokenizer tokenizer(html, {.switch_content = true, .keep_comments = false});
+  HtmlTokenizer tokenizer(html, {.switch_content = true, .keep_comments = false, .track_offsets = track_offsets_});
   return Run(tokenizer);
 }
 
 std::vector<ParseResult> Parser::Parse(std::istream& in) {
-  HtmlTokenizer tokenizer(in, {.switch_content = true, .keep_comments = false});
+  HtmlTokenizer tokenizer(in, {.switch_content = true, .keep_comments = false, .track_offsets = track_offsets_});
   return Run(tokenizer);
 }
 
 std::vector<ParseResult> Parser::Parse(HtmlReader read) {
-  HtmlTokenizer tokenizer(std::move(read), {.switch_content = true, .keep_comments = false});
+  HtmlTokenizer tokenizer(std::move(read), {.switch_content = true,
+                                            .keep_comments = false,
+                                            .track_offsets = track_offsets_});
   return Run(tokenizer);
 }
 
@@ -161,11 +163,14 @@ std::vector<ParseResult> Parser::Run(HtmlTokenizer& tokenizer) {
   text_buf_.clear();
   run_started_ = false;
   held_space_.clear();
+  origins_.clear();
 
   for (;;) {
     const HtmlTokenKind kind = tokenizer.Next();
     if (kind == HtmlTokenKind::kText) {
-      OnText(tokenizer.Text());
+      piece_ = tokenizer.Text();
+      piece_origins_ = tokenizer.TextOrigins();
+      OnText(piece_);
       continue;
     }
     EndRun();
@@ -193,6 +198,11 @@ std::vector<ParseResult> Parser::Run(HtmlTokenizer& tokenizer) {
   r.links = Sorted(links_, true);
   r.images = Sorted(images_, false);
   r.iframes = Sorted(iframes_, false);
+  if (track_offsets_) {
+    r.source.origins_ = std::move(origins_);
+    r.source.anchors_ = tokenizer.Anchors();
+    origins_ = {};
+  }
   return results;
 }
 
@@ -267,10 +277,61 @@ void Parser::AppendContent(std::string_view s) {
   for (;;) {
     const std::size_t at = s.find("\xC2\xAD");
     if (at == std::string_view::npos) break;
-    text_buf_.append(s.substr(0, at));
+    AppendPiece(s.substr(0, at));
     s.remove_prefix(at + 2);
   }
+  AppendPiece(s);
+}
+
+// Appends `s`, a part of the current piece, with where it came from.
+void Parser::AppendPiece(std::string_view s) {
+  const std::size_t buf_at = text_buf_.size();
   text_buf_.append(s);
+  if (!track_offsets_ || s.empty()) return;
+  const auto from = static_cast<std::size_t>(s.data() - piece_.data()), to = from + s.size();
+  auto it = std::upper_bound(piece_origins_.begin(), piece_origins_.end(), from,
+                             [](std::size_t at, const TextOrigin& o) { return at < o.text_at; });
+  if (it != piece_origins_.begin()) --it;
+  for (; it != piece_origins_.end() && it->text_at < to; ++it) {
+    const std::size_t lo = std::max(it->text_at, from), hi = std::min(it->text_at + it->text_len, to);
+    if (lo >= hi) continue;
+    const bool literal = it->text_len == it->input_len;
+    origins_.push_back({buf_at + (lo - from), hi - lo, literal ? it->input_at + (lo - it->text_at) : it->input_at,
+                        literal ? hi - lo : it->input_len});
+  }
+}
+
+namespace {
+
+// The origin that holds text byte `at`, or the last one before it; null when
+// none begins at or before it.
+const TextOrigin* Holding(const std::vector<TextOrigin>& origins, std::size_t at) {
+  auto it = std::upper_bound(origins.begin(), origins.end(), at,
+                             [](std::size_t a, const TextOrigin& o) { return a < o.text_at; });
+  return it == origins.begin() ? nullptr : &*std::prev(it);
+}
+
+}  // namespace
+
+std::size_t SourceMap::Begin(std::size_t at) const {
+  const TextOrigin* o = Holding(origins_, at);
+  if (o == nullptr) return origins_.empty() ? 0 : InputOffset(anchors_, origins_.front().input_at);
+  std::size_t decoded = o->input_at + o->input_len;  // text after the stretch
+  if (at < o->text_at + o->text_len) {
+    decoded = o->text_len == o->input_len ? o->input_at + (at - o->text_at) : o->input_at;
+  }
+  return InputOffset(anchors_, decoded);
+}
+
+std::size_t SourceMap::End(std::size_t end) const {
+  if (end == 0) return Begin(0);
+  const TextOrigin* o = Holding(origins_, end - 1);
+  if (o == nullptr) return Begin(0);
+  std::size_t decoded = o->input_at + o->input_len;
+  if (end < o->text_at + o->text_len && o->text_len == o->input_len) {
+    decoded = o->input_at + (end - o->text_at);
+  }
+  return InputOffset(anchors_, decoded);
 }
 
 // A run of text may come in several pieces (see HtmlTokenizer); the run is

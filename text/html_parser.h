@@ -12,6 +12,24 @@
 
 namespace lexora::text {
 
+// Where the text of a parse stands in the HTML source (a parse that tracks
+// offsets): the offsets of the source where a stretch of the text begins
+// and ends. A character reference maps as a whole ("&amp;" for "&"); text
+// the parse adds (the space or blank line between runs and blocks) maps to
+// where the source text before it ends.
+class SourceMap {
+ public:
+  // The source offset where the text byte `at` begins.
+  std::size_t Begin(std::size_t at) const;
+  // The source offset where the text that ends before byte `end` ends.
+  std::size_t End(std::size_t end) const;
+
+ private:
+  friend class Parser;
+  std::vector<TextOrigin> origins_;  // text_at into the parsed text
+  OffsetAnchors anchors_;
+};
+
 // What a parse gives: the plain text of a document and the addresses it
 // refers to, each list free of repeats and sorted in byte order.
 struct ParseResult {
@@ -19,6 +37,7 @@ struct ParseResult {
   std::vector<std::string> links;    // "href" of "a", without in-page, mail and script links
   std::vector<std::string> images;   // "src" of "img"
   std::vector<std::string> iframes;  // "src" of "iframe"
+  SourceMap source;                  // empty unless offsets are tracked
 };
 
 // Turns an HTML document into plain text, in one streaming pass.
@@ -47,6 +66,10 @@ class Parser {
   // the port dropped); empty, the addresses stay as written (the default).
   void SetBaseURL(std::string_view url);
 
+  // Fills ParseResult::source (off by default; costs memory per stretch of
+  // text).
+  void TrackOffsets(bool on) { track_offsets_ = on; }
+
  private:
   std::vector<ParseResult> Run(HtmlTokenizer& tokenizer);
   void OnStartTag(std::string_view name, std::span<const HtmlAttribute> attributes);
@@ -56,6 +79,7 @@ class Parser {
   void EndRun();
   void Break();
   void AppendContent(std::string_view s);
+  void AppendPiece(std::string_view s);
   std::string PrepareURL(const std::string& s) const;
   std::vector<std::string> Sorted(const std::unordered_set<std::string>& set, bool links) const;
 
@@ -75,6 +99,10 @@ class Parser {
   // last one (dropped if the run ends there).
   bool run_started_ = false;
   std::string held_space_;
+  bool track_offsets_ = false;
+  std::string_view piece_;                  // the kText token being read
+  std::span<const TextOrigin> piece_origins_;
+  std::vector<TextOrigin> origins_;
 };
 
 }  // namespace lexora::text

@@ -259,12 +259,14 @@ bool HtmlTokenizer::Fill() {
   if (input_done_) return false;
   if (pos_ > 0) {
     std::memmove(in_.data(), in_.data() + pos_, end_ - pos_);
+    decoded_base_ += pos_;
     end_ -= pos_;
     pos_ = 0;
   }
   const std::size_t before = end_;
   while (end_ == before && !input_done_) {
     const std::size_t n = std::min(read_(raw_.get() + 4, kChunk), kChunk);
+    raw_read_ += n;
     const std::size_t len = carry_ + n;
     const auto* s = reinterpret_cast<const unsigned char*>(raw_.get() + 4 - carry_);
     carry_ = 0;
@@ -300,6 +302,7 @@ void HtmlTokenizer::Decode(const unsigned char* s, std::size_t n, bool at_end) {
       if (c == '\n' && after_cr_) {
         after_cr_ = false;
         ++i;
+        if (options_.track_offsets) Anchor(out, n - i);
         continue;
       }
       after_cr_ = false;
@@ -327,6 +330,7 @@ void HtmlTokenizer::Decode(const unsigned char* s, std::size_t n, bool at_end) {
       std::memcpy(out, kReplacement.data(), 3);
       out += 3;
       ++i;
+      if (options_.track_offsets) Anchor(out, n - i);
       continue;
     }
     std::size_t k = 1;
@@ -351,8 +355,23 @@ void HtmlTokenizer::Decode(const unsigned char* s, std::size_t n, bool at_end) {
     std::memcpy(out, kReplacement.data(), 3);
     out += 3;
     i += k;
+    if (options_.track_offsets) Anchor(out, n - i);
   }
   end_ = static_cast<std::size_t>(out - in_.data());
+}
+
+// Marks that the decoded byte at `out` is the input byte `left` bytes before
+// the end of what has been read (the carry of a cut sequence comes later).
+void HtmlTokenizer::Anchor(const char* out, std::size_t left) {
+  anchors_.emplace_back(decoded_base_ + static_cast<std::size_t>(out - in_.data()), raw_read_ - left);
+}
+
+std::size_t InputOffset(const OffsetAnchors& anchors, std::size_t decoded) {
+  auto it = std::upper_bound(anchors.begin(), anchors.end(), decoded,
+                             [](std::size_t d, const auto& a) { return d < a.first; });
+  const auto& [d, r] = *std::prev(it);
+  const std::size_t at = r + (decoded - d);
+  return it == anchors.end() ? at : std::min(at, it->second);
 }
 
 // ---- tokens ----
@@ -522,6 +541,8 @@ HtmlTokenKind HtmlTokenizer::Deliver(HtmlTokenKind kind) {
   if (kind == HtmlTokenKind::kText) {
     out_text_.swap(text_);
     text_.clear();
+    out_origins_.swap(origins_);
+    origins_.clear();
   }
   return kind;
 }
@@ -630,7 +651,9 @@ HtmlTokenKind HtmlTokenizer::Run() {
         const char* e = in_.data() + end_;
         const char* q = p;
         while (q < e && *q != '\0' && !(tags && *q == '<') && !(refs && *q == '&')) ++q;
+        const std::size_t text_at = text_.size();
         text_.append(p, q);
+        if (refs) AddOrigin(text_at, decoded_base_ + pos_, static_cast<std::size_t>(q - p));
         pos_ += static_cast<std::size_t>(q - p);
         if (q < e) {
           ++pos_;
@@ -641,7 +664,9 @@ HtmlTokenKind HtmlTokenizer::Run() {
               text_.append(kReplacement);
             }
           } else if (*q == '&') {
+            const std::size_t ref_at = text_.size(), amp = decoded_base_ + pos_ - 1;
             CharacterReference(false);
+            AddOrigin(ref_at, amp, decoded_base_ + pos_ - amp);
           } else {
             state_ = state_ == S::kData      ? S::kTagOpen
                      : state_ == S::kRcdata  ? S::kRcdataLt

@@ -63,7 +63,29 @@ struct HtmlTokenizerOptions {
   // Keep the text of comments. Off, comments are still tokenized and
   // returned, with empty text, and cost no memory.
   bool keep_comments = true;
+  // Tell where the text of kText tokens stands in the input (TextOrigins,
+  // SourceOffset). Off, nothing is recorded.
+  bool track_offsets = false;
 };
+
+// Where a stretch of a kText token's text came from: text bytes
+// [text_at, text_at + text_len) are the decoded input bytes [input_at,
+// input_at + input_len) (offsets in the decoded stream, see SourceOffset).
+// A stretch of equal lengths is the input itself, byte for byte; any other is
+// a character reference, read as a whole.
+struct TextOrigin {
+  std::size_t text_at, text_len, input_at, input_len;
+};
+
+// The points (decoded, input) of a tokenizer's input from which the decoded
+// stream and the input as given run byte for byte, in order, from (0, 0).
+// The two differ where CR LF became LF and where ill-formed bytes became
+// U+FFFD.
+using OffsetAnchors = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The input offset of decoded stream offset `decoded`; the inner bytes of a
+// U+FFFD that stands for ill-formed bytes map to the end of those bytes.
+std::size_t InputOffset(const OffsetAnchors& anchors, std::size_t decoded);
 
 // A streaming HTML tokenizer: the tokenization rules of the HTML standard,
 // without tree construction and without reporting parse errors.
@@ -116,6 +138,14 @@ class HtmlTokenizer {
   // kDoctype.
   HtmlDoctype Doctype() const;
 
+  // With track_offsets, kText: where the stretches of Text() came from, in
+  // text order. Text read outside data and RCDATA (raw text, script data, a
+  // "<" or NUL kept as text) has no stretch.
+  std::span<const TextOrigin> TextOrigins() const { return out_origins_; }
+  // With track_offsets: how decoded stream offsets map to the input read so
+  // far (see InputOffset).
+  const OffsetAnchors& Anchors() const { return anchors_; }
+
  private:
   enum class State : std::uint8_t;
   struct AttrSpan {
@@ -148,6 +178,7 @@ class HtmlTokenizer {
   }
   void NewDoctype();
   void CharacterReference(bool in_attribute);
+  void Anchor(const char* out, std::size_t left);
 
   HtmlReader read_;
   HtmlTokenizerOptions options_;
@@ -180,6 +211,19 @@ class HtmlTokenizer {
   bool attr_dropped_ = false;
   std::unordered_set<std::string> attr_names_;  // once a tag has many attributes
   std::vector<HtmlAttribute> attributes_;
+
+  // Offsets (track_offsets): the decoded stream offset of in_[0], the input
+  // bytes read so far, and the points (decoded, input) from which the two
+  // streams run byte for byte, in order.
+  std::size_t decoded_base_ = 0;
+  std::size_t raw_read_ = 0;
+  OffsetAnchors anchors_{{0, 0}};
+  std::vector<TextOrigin> origins_, out_origins_;
+  void AddOrigin(std::size_t text_at, std::size_t input_at, std::size_t input_len) {
+    if (options_.track_offsets && text_.size() > text_at) {
+      origins_.push_back({text_at, text_.size() - text_at, input_at, input_len});
+    }
+  }
 
   std::string comment_;
   std::string doctype_name_, public_id_, system_id_;

@@ -57,4 +57,43 @@ bool IsValidUtf8(std::string_view s) {
   return true;
 }
 
+char32_t DecodeUtf8(std::string_view s, std::size_t i, std::size_t* len) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + i;
+  const std::size_t avail = s.size() - i;
+  const unsigned b = p[0];
+  *len = 1;
+  if (b < 0x80) return b;
+  const std::size_t n = b < 0xC2 ? 0 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : b < 0xF5 ? 4 : 0;
+  if (n == 0 || avail < n) return 0xFFFD;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (b == 0xE0) lo = 0xA0;
+  if (b == 0xED) hi = 0x9F;
+  if (b == 0xF0) lo = 0x90;
+  if (b == 0xF4) hi = 0x8F;
+  if (p[1] < lo || p[1] > hi) return 0xFFFD;
+  char32_t cp = b & (0xFFu >> (n + 1));
+  for (std::size_t k = 1; k < n; ++k) {
+    if (k >= 2 && (p[k] & 0xC0) != 0x80) return 0xFFFD;
+    cp = (cp << 6) | (p[k] & 0x3Fu);
+  }
+  *len = n;
+  return cp;
+}
+
+std::size_t CountCodePoints(std::string_view s) {
+  std::size_t count = 0;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len, ++count) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      len = 1;
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < s.size() &&
+               (static_cast<unsigned char>(s[i + 1]) & 0xC0) == 0x80) {
+      len = 2;  // Cyrillic and the rest of the two-byte range
+    } else {
+      DecodeUtf8(s, i, &len);
+    }
+  }
+  return count;
+}
+
 }  // namespace lexora::text

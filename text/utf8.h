@@ -23,6 +23,14 @@ void AppendUtf8(std::string& out, char32_t cp);
 // sequence, no overlong form, no surrogate, nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view s);
 
+// The code point that starts at byte `i` (< s.size()) and its length in bytes
+// in `*len`; a byte that starts no well-formed sequence is U+FFFD of length 1.
+char32_t DecodeUtf8(std::string_view s, std::size_t i, std::size_t* len);
+
+// The number of code points of `s`, each byte that starts no well-formed
+// sequence counted as one.
+std::size_t CountCodePoints(std::string_view s);
+
 }  // namespace lexora::text
 
 #endif  // LEXORA_TEXT_UTF8_H_

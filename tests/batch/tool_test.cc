@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/http/service.h"
+#include "tests/shared_text.h"
 
 namespace lexora::testing {
 namespace {
@@ -160,6 +161,124 @@ TEST(BatchToolTest, RefusesAnOutputThatIsTheInput) {
     }
   }
   EXPECT_NE(ReadFile(dir.File("copy.jsonl")).find("\"success\":true"), std::string::npos);
+}
+
+// Code points [start, end) of UTF-8 text, as a JavaScript or Python caller
+// would cut them.
+std::string CutCodePoints(const std::string& s, std::size_t start, std::size_t end) {
+  std::size_t cp = 0, from = 0;
+  for (std::size_t i = 0; i <= s.size(); ++i) {
+    if (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (cp == start) from = i;
+    if (cp == end) return s.substr(from, i - from);
+    ++cp;
+  }
+  return "<out of range>";
+}
+
+std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+// The text as HTML: markup escaped, every "о" a numeric reference, every
+// third word bold, sentences on lines of their own, and names in parts the
+// analysis does not read.
+std::string AsHtml(const std::string& text) {
+  std::string body = ReplaceAll(ReplaceAll(ReplaceAll(text, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+  body = ReplaceAll(ReplaceAll(body, "о", "&#1086;"), ". ", ".\r\n");
+  std::string out = "<title>Путин в Москве</title><p>";
+  std::size_t word = 0;
+  for (std::size_t at = 0; at < body.size();) {
+    std::size_t space = body.find(' ', at);
+    if (space == std::string::npos) space = body.size();
+    const std::string w = body.substr(at, space - at);
+    out += ++word % 3 == 0 ? "<b>" + w + "</b>" : w;
+    if (space < body.size()) out += ' ';
+    at = space + 1;
+  }
+  return out + "</p><script>var s = 'Россия, Газпром';</script><!-- Газпром -->";
+}
+
+// The text a reader of the HTML source of a mention sees.
+std::string Readable(const std::string& html) {
+  static const std::regex tag("<[^>]*>");
+  std::string s = std::regex_replace(html, tag, "");
+  s = ReplaceAll(ReplaceAll(ReplaceAll(s, "&#1086;", "о"), "&lt;", "<"), "&gt;", ">");
+  return ReplaceAll(ReplaceAll(s, "&amp;", "&"), "\r\n", " ");
+}
+
+// Over real news, as plain text and as HTML, with and without the tagger:
+// every listed name has a mention of its type, and every mention is the cut
+// of its field at its offsets. With the schema's lists alone, the HTML form
+// mentions the same names with the same words (the tagger reads the title
+// and the paragraph breaks, which the two forms do not share).
+TEST(BatchToolTest, EveryListedNameHasAMentionCutFromTheField) {
+  const std::string news = shared_data::Fixture(shared_data::kNewsFixture);
+  std::vector<std::string> texts = SplitLines(news);
+  texts.push_back(news);
+  std::string input;
+  for (const std::string& t : texts) {
+    input += nlohmann::json(
+                 {{"content", t}, {"title", t.substr(0, t.find(' ', 40))}, {"mentions", true}})
+                 .dump() +
+             "\n";
+    input += nlohmann::json({{"content", AsHtml(t)},
+                             {"title", "<b>Путин</b> в Москве"},
+                             {"isHTML", true},
+                             {"mentions", true}})
+                 .dump() +
+             "\n";
+  }
+  TempDir dir;
+  WriteFile(dir.File("in.jsonl"), input);
+  for (const std::string names : {"all", "schema"}) {
+    SCOPED_TRACE("-names " + names);
+    const RunResult r = RunToEnd({LEXORA_BATCH_BINARY, "-names", names, dir.File("in.jsonl")},
+                                 dir.path(), kStartLimit);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> inputs = SplitLines(input), answers = SplitLines(r.out);
+    ASSERT_EQ(answers.size(), inputs.size());
+    std::size_t listed = 0, mentions = 0;
+    std::vector<std::string> plain_words;  // of the plain form before each HTML form
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+      const auto request = nlohmann::json::parse(inputs[i]);
+      const auto data = nlohmann::json::parse(answers[i])["data"];
+      const bool html = request.contains("isHTML");
+      std::vector<std::string> words;
+      for (const auto& m : data["mentions"]) {
+        const std::string field = request[m["field"].get<std::string>()];
+        EXPECT_EQ(CutCodePoints(field, m["start"], m["end"]), m["text"]) << m.dump();
+        if (m["field"] == "content") {
+          words.push_back(m["type"].get<std::string>() + " " + m["name"].get<std::string>() +
+                          " = " + (html ? Readable(m["text"]) : m["text"].get<std::string>()));
+        }
+        ++mentions;
+      }
+      for (const auto& [list, type] : {std::pair{"people", "person"},
+                                       {"brand", "org"},
+                                       {"countries", "country"},
+                                       {"geo", "place"}}) {
+        for (const auto& item : data[list]) {
+          const std::string name =
+              item.is_string() ? item.get<std::string>() : item["name"].get<std::string>();
+          ++listed;
+          bool found = false;
+          for (const auto& m : data["mentions"]) found |= m["name"] == name && m["type"] == type;
+          EXPECT_TRUE(found) << name << " has no mention in line " << i + 1 << ": " << answers[i];
+        }
+      }
+      if (!html) {
+        plain_words = std::move(words);
+      } else if (names == "schema") {
+        EXPECT_EQ(words, plain_words) << "line " << i + 1;
+      }
+    }
+    EXPECT_GT(listed, 100u);
+    EXPECT_GE(mentions, listed);
+  }
 }
 
 }  // namespace

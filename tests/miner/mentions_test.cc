@@ -1,83 +1,116 @@
-#include "miner/mentions.h"
+// Where the miner finds the listed names: every match of every name, as
+// bytes of the title or the content it read.
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "miner/miner.h"
+
 namespace lexora::miner {
 namespace {
 
-// The code points [start, end) of UTF-8 text, each invalid byte one point.
-std::string CutCodePoints(const std::string& s, std::size_t start, std::size_t end) {
-  std::size_t cp = 0, i = 0, from = std::string::npos;
-  while (i <= s.size()) {
-    if (cp == start) from = i;
-    if (cp == end) return s.substr(from, i - from);
-    if (i == s.size()) break;
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 1;
-    if (i + n > s.size()) n = 1;
-    i += n;
-    ++cp;
-  }
-  return "<out of range>";
-}
+constexpr std::string_view kForms =
+    "москва москвы москве москву\n"
+    "путин путина путину\n"
+    "газпром газпрома газпромом\n";
+// Synonyms, a surname alone and a name of several words.
+constexpr std::string_view kSchema =
+    "москва +москва =гео\n"
+    "россия +россия =страна\n"
+    "рф +россия =страна\n"
+    "путин +владимир_путин =лицо\n"
+    "владимир_путин +владимир_путин =лицо\n"
+    "газпром +газпром =орг\n"
+    "ростов-на-дону +ростов-на-дону =гео\n";
 
-std::string Dump(const std::vector<Mention>& ms) {
-  std::string out;
-  for (const Mention& m : ms) {
-    if (!out.empty()) out += " | ";
-    out += m.name + "=" + m.text + "@" + std::to_string(m.start);
+class MentionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    forms_ = word::forms::Index::Build(kForms);
+    std::string duplicate;
+    index_ = word::SchemaIndex::Build(kSchema, 2026, &duplicate);
+    ASSERT_NE(index_, nullptr);
+    const auto none = [](std::string_view, std::vector<CatRecord>*) { return api::Status::Ok(); };
+    analysers_ = {none, none, [this](std::string_view) { return lang_; }};
   }
-  return out;
-}
 
-const std::vector<Name> kNames = {
-    {NameKind::kPerson, "владимир путин"}, {NameKind::kPerson, "дмитрий песков"},
-    {NameKind::kOrg, "газпром"},           {NameKind::kCountry, "россия"},
-    {NameKind::kPlace, "москва"},          {NameKind::kPlace, "ростов-на-дону"},
-    {NameKind::kOrg, "at&t"},
+  Output Run(const std::string& title, const std::string& content, bool mentions = true) {
+    Input in;
+    in.Name = title;
+    in.Content = content;
+    in.Mentions = mentions;
+    Output out;
+    EXPECT_TRUE(Miner::New(forms_, word::Schema(*index_), analysers_)->Process(in, &out).ok());
+    return out;
+  }
+
+  // "name=cut@field:byte" of each mention.
+  static std::string Dump(const Output& out, const std::string& title, const std::string& content) {
+    std::string s;
+    for (const Mention& m : out.Mentions) {
+      const std::string& field = m.field == 0 ? title : content;
+      if (!s.empty()) s += " | ";
+      s += m.name + "=" + field.substr(m.begin, m.end - m.begin) + "@" + std::to_string(m.field) +
+           ":" + std::to_string(m.begin);
+    }
+    return s;
+  }
+
+  word::forms::Index forms_;
+  std::unique_ptr<word::SchemaIndex> index_;
+  Analysers analysers_;
+  std::string lang_ = "ru";
 };
 
-TEST(FindMentionsTest, Table) {
+TEST_F(MentionsTest, EveryMatchOfEveryListedName) {
   struct Row {
-    std::string field;
-    bool html;
-    std::string want;
+    std::string title, content, want;
   };
   const std::vector<Row> rows = {
-      {"Владимир Путин прилетел в Москву.", false, "владимир путин=Владимир Путин@0 | москва=Москву@26"},
-      // A lone surname is the person; cases and ё.
-      {"Встреча Путина с «Газпромом» в Ростове-на-Дону", false,
-       "владимир путин=Путина@8 | газпром=Газпромом@18 | ростов-на-дону=Ростове-на-Дону@31"},
-      // Emoji and other astral characters count one code point each.
-      {"😀😀 Россия и Пескову", false, "россия=Россия@3 | дмитрий песков=Пескову@12"},
-      // Words of a name do not join across other words or punctuation.
-      {"Владимир сказал: Путин", false, "владимир путин=Путин@17"},
-      {"москвоведы и газопровод", false, ""},  // longer words are other words
-      // HTML: offsets into the source; tags end words, references are read.
-      {"<p>В&nbsp;<b>Москве</b> и <i>Владимир</i> Путин</p>", true,
-       "москва=Москве@13 | владимир путин=Путин@42"},
-      {"<script>var Москва = 1;</script><p>AT&amp;T и Россия</p>", true,
-       "at&t=AT&amp;T@35 | россия=Россия@46"},
-      {"<!-- Москва --><p>Мос&#x43a;ва</p>", true, "москва=Мос&#x43a;ва@18"},
+      {"Путин в Москве", "Владимир Путин и РФ.",
+       "владимир путин=Путин@0:0 | москва=Москве@0:14 | владимир путин=Владимир Путин@1:0 | "
+       "россия=РФ@1:31"},
+      // Case, ё, quotes and hyphens as the tokenizer reads them.
+      {"", "«ГАЗПРОМА» в Ростове-на-Дону? Нет, в РОСТОВ-НА-ДОНУ и Москву",
+       "газпром=ГАЗПРОМА@1:2 | ростов-на-дону=РОСТОВ-НА-ДОНУ@1:65 | москва=Москву@1:95"},
+      // Invalid bytes and astral characters before a name.
+      {"\xFF😀 Путину", "", "владимир путин=Путину@0:6"},
+      // Words of a name joined across punctuation are not the name.
+      {"", "Владимир, Путин", "владимир путин=Путин@1:18"},
   };
   for (const Row& r : rows) {
-    const std::vector<Mention> got = FindMentions(r.field, r.html, kNames);
-    EXPECT_EQ(Dump(got), r.want) << r.field;
-    for (const Mention& m : got) {
-      EXPECT_EQ(CutCodePoints(r.field, m.start, m.end), m.text) << r.field;
+    const Output out = Run(r.title, r.content);
+    EXPECT_EQ(Dump(out, r.title, r.content), r.want) << r.title << " . " << r.content;
+    // Every listed name has a mention of its kind.
+    for (const auto& [list, kind] : {std::pair{&out.People, NameKind::kPerson},
+                                     {&out.Org, NameKind::kOrg},
+                                     {&out.Countries, NameKind::kCountry},
+                                     {&out.Geo, NameKind::kPlace}}) {
+      for (const std::string& name : *list) {
+        EXPECT_TRUE(std::any_of(out.Mentions.begin(), out.Mentions.end(), [&](const Mention& m) {
+          return m.name == name && m.kind == kind;
+        })) << name;
+      }
     }
   }
 }
 
-TEST(FindMentionsTest, HostileTextStaysBounded) {
-  std::string text;
-  for (int i = 0; i < 100000; ++i) text += "Москва ";
-  const std::vector<Mention> got = FindMentions(text, false, kNames);
-  EXPECT_EQ(got.size(), 1000u);  // the first thousand of one name
-  EXPECT_EQ(got.back().start, 999u * 7);
+TEST_F(MentionsTest, OnlyWhenAskedForAndOnlyForRussian) {
+  EXPECT_TRUE(Run("Москва", "Россия", false).Mentions.empty());
+  lang_ = "de";
+  EXPECT_TRUE(Run("Москва", "Россия").Mentions.empty());
+  lang_ = "??";
+  EXPECT_EQ(Run("Москва", "Россия").Mentions.size(), 2u);
+}
+
+TEST_F(MentionsTest, AHostileTextKeepsTheFirstThousandOfAName) {
+  std::string content;
+  for (int i = 0; i < 5000; ++i) content += "Москва Путин ";
+  const Output out = Run("", content);
+  ASSERT_EQ(out.Mentions.size(), 2 * State::kMaxSpansPerName);
+  EXPECT_EQ(out.Mentions.back().begin, 999u * 24 + 13);
 }
 
 }  // namespace

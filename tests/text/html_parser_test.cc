@@ -169,3 +169,66 @@ TEST(Parser, SurvivesHostileInput) {
 
 }  // namespace
 }  // namespace lexora::text
+
+namespace lexora::text {
+namespace {
+
+// The source that each of `words` (found in the text in order) maps back to.
+std::vector<std::string> SourceCuts(const std::string& html, const std::vector<std::string>& words,
+                                    bool by_stream = false) {
+  Parser p;
+  p.TrackOffsets(true);
+  std::istringstream in(html);
+  std::vector<ParseResult> r = by_stream ? p.Parse(in) : p.Parse(html);
+  std::vector<std::string> cuts;
+  std::size_t from = 0;
+  for (const std::string& w : words) {
+    const std::size_t at = r.front().text.find(w, from);
+    if (at == std::string::npos) {
+      cuts.push_back("<not in \"" + r.front().text + "\">");
+      continue;
+    }
+    from = at + w.size();
+    const std::size_t b = r.front().source.Begin(at), e = r.front().source.End(from);
+    cuts.push_back(b <= e && e <= html.size() ? html.substr(b, e - b) : "<out of range>");
+  }
+  return cuts;
+}
+
+TEST(Parser, MapsTextBackToTheSource) {
+  struct Row {
+    std::string html;
+    std::vector<std::string> words, cuts;
+  };
+  const std::vector<Row> rows = {
+      {"<p>Москва</p><p>и Тверь</p>", {"Москва", "Тверь"}, {"Москва", "Тверь"}},
+      // References map as a whole, inside a word too; a tag inside a stretch
+      // is part of its source.
+      {"AT&amp;T и Мос&#x43a;ва", {"AT&T", "Москва"}, {"AT&amp;T", "Мос&#x43a;ва"}},
+      {"<i>Владимир</i> <b>Путин</b>", {"Владимир Путин"}, {"Владимир</i> <b>Путин"}},
+      // Soft hyphens are dropped from the text, kept in the source.
+      {"Пу&shy;тин и Пес\u00ADков", {"Путин", "Песков"}, {"Пу&shy;тин", "Пес\u00ADков"}},
+      // CR LF, ill-formed bytes and skipped elements before the words.
+      {"<title>Тверь</title>a\r\nb\r\n\xFF\xFE Тверь <script>Тверь</script>Тверь",
+       {"b", "Тверь", "Тверь"},
+       {"b", "Тверь", "Тверь"}},
+      {"\xC3 \r\r\n&lt;Ok&gt;", {"<Ok>"}, {"&lt;Ok&gt;"}},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(SourceCuts(r.html, r.words), r.cuts) << r.html;
+    EXPECT_EQ(SourceCuts(r.html, r.words, true), r.cuts) << r.html;
+  }
+}
+
+TEST(Parser, MapsTextBackAcrossPiecesAndReads) {
+  // Text longer than a tokenizer piece and than one read of the input.
+  std::string html = "<p>";
+  for (int i = 0; i < 30000; ++i) html += "слово\r\n";
+  html += "Мос&#x43a;ва</p>";
+  for (bool stream : {false, true}) {
+    EXPECT_EQ(SourceCuts(html, {"Москва"}, stream), std::vector<std::string>{"Мос&#x43a;ва"});
+  }
+}
+
+}  // namespace
+}  // namespace lexora::text
