@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "text/copy.h"
+#include "util/bytes.h"
 
 namespace lexora::classify {
 
@@ -73,7 +73,7 @@ void Fetcher::Close() { tokenizer_->Close(); }
 void Fetcher::Pending::Assign(std::string_view token) {
   size = token.size();
   if (size <= kInline) {
-    text::CopyShort(bytes.data(), token.data(), size);
+    util::CopyShort(bytes.data(), token.data(), size);
   } else {
     longer.assign(token);
   }

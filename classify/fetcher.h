@@ -12,7 +12,7 @@
 #include "classify/vocabulary.h"
 #include "text/reader.h"
 #include "text/tokenizer.h"
-#include "word/function_ref.h"
+#include "util/function_ref.h"
 #include "word/stem.h"
 
 namespace lexora::classify {
@@ -105,7 +105,7 @@ class Fetcher {
   // out, so that a memo's writer can start fetching what it will look the
   // word up in. A hint: what foresee does must change no answer. The
   // callable must outlive the fetcher.
-  void Foresee(word::FunctionRef<void(std::string_view)> foresee) { foresee_ = foresee; }
+  void Foresee(util::FunctionRef<void(std::string_view)> foresee) { foresee_ = foresee; }
 
   // Closes the tokenizer. Never fails; idempotent. The destructor calls it.
   void Close();
@@ -192,7 +192,7 @@ class Fetcher {
   word::stem::Processor lr_;
   std::unique_ptr<Vocabulary> vocabulary_;
   bool memos_;                     // a memo context was given
-  std::optional<word::FunctionRef<void(std::string_view)>> foresee_;
+  std::optional<util::FunctionRef<void(std::string_view)>> foresee_;
   std::uint32_t* memo_ = nullptr;  // Memo() of the token last handed out
   std::string join_;               // scratch of seachSeq; holds the token handed out
   std::string stems_;              // scratch of Lookup: the stems of the token read

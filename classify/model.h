@@ -12,23 +12,15 @@
 #include <vector>
 
 #include "classify/counter.h"
-#include "word/prefetch.h"
+#include "util/hash.h"
+#include "util/prefetch.h"
 #include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::classify {
 
-// Hash for maps keyed by std::string that are looked up by std::string_view
-// without building a string.
-struct StringHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view s) const noexcept {
-    return std::hash<std::string_view>{}(s);
-  }
-};
-
-template <typename V>
-using StringMap = std::unordered_map<std::string, V, StringHash, std::equal_to<>>;
+using util::StringHash;
+using util::StringMap;
 
 using CountMap = StringMap<std::int64_t>;  // key -> count
 using PhraseMap = StringMap<Counter>;      // classifier token -> per-category counts
@@ -81,9 +73,9 @@ class PhraseIndex {
   // Ask the processor to fetch where a token's terms lie, and (once that
   // has arrived) its terms: a caller that knows the tokens it reads next
   // overlaps their cache misses.
-  void PrefetchBounds(std::uint32_t token) const { word::Prefetch(&begin_[token]); }
+  void PrefetchBounds(std::uint32_t token) const { util::Prefetch(&begin_[token]); }
   void PrefetchTerms(std::uint32_t token) const {
-    word::Prefetch(terms_.data() + begin_[token]);
+    util::Prefetch(terms_.data() + begin_[token]);
   }
 
   // The stamp of the content (word/serial.h): new for every Build, kept by

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "word/prefetch.h"
+#include "util/bytes.h"
+#include "util/prefetch.h"
 #include "word/string_table.h"
 
 namespace lexora::classify {
@@ -113,18 +114,18 @@ class Vocabulary {
   // they change nothing and may be called any time. PrefetchEntry gives
   // that token's id (kNone when there is none): a candidate that Holds can
   // confirm later instead of a second walk of the slots.
-  void Prefetch(std::uint64_t hash) const { word::Prefetch(&slots_[hash & mask_]); }
+  void Prefetch(std::uint64_t hash) const { util::Prefetch(&slots_[hash & mask_]); }
   std::uint32_t PrefetchEntry(std::uint64_t hash) const {
     return Probe(hash, [&](std::uint32_t id, Slot slot) {
-      word::Prefetch(&entries_[id]);
-      word::Prefetch(arena_.data() + slot.token_at);
+      util::Prefetch(&entries_[id]);
+      util::Prefetch(arena_.data() + slot.token_at);
       return true;
     });
   }
   // Whether entry id, an id given out since the last Renew, is token's: then
   // Find(token, ...) gives id.
   bool Holds(std::uint32_t id, std::string_view token) const {
-    return word::internal::Same(Token(id), token);
+    return util::Same(Token(id), token);
   }
 
   // Adds a token that Find does not know, with its word, flags and memo;
@@ -140,8 +141,8 @@ class Vocabulary {
   // Asks for the place FindPair(first, second) reads first (a hint).
   void PrefetchPair(std::uint32_t first, std::uint32_t second) const {
     const std::size_t i = PairSlot(PairKey(first, second));
-    word::Prefetch(&pair_keys_[i]);
-    word::Prefetch(&pair_flags_[i]);
+    util::Prefetch(&pair_keys_[i]);
+    util::Prefetch(&pair_flags_[i]);
   }
   // Keeps the flags and memo of a pair FindPair does not know. When
   // kMaxPairs are kept, the pairs are forgotten first (the entries stay).

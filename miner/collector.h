@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "word/keyword_df.h"
+#include "util/hash.h"
 
 namespace lexora::miner {
 
@@ -53,17 +54,11 @@ class Collector {
   std::vector<std::string> Finish();
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
   struct Counter {
     std::uint64_t value;  // tact stamp and count, see above
     std::uint32_t first;  // number of the key's first push
   };
-  std::unordered_map<std::string, Counter, Hash, std::equal_to<>> counters_;
+  util::StringMap<Counter> counters_;
   int limit_;
   double coeff_;
   const word::keyword_df::Table& df_;

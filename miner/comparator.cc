@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "res/lines.h"
+#include "util/string.h"
 
 namespace lexora::miner {
 
@@ -91,13 +92,6 @@ int SlotOf(std::string_view n) {
   }
   if (negative || value < 1 || value > kPlaceholders) return 0;
   return static_cast<int>(value);
-}
-
-void ReplaceAll(std::string* s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = s->find(from); pos != std::string::npos;
-       pos = s->find(from, pos + to.size())) {
-    s->replace(pos, from.size(), to);
-  }
 }
 
 }  // namespace
@@ -218,7 +212,7 @@ void Comparator::PrepareTags(std::span<const std::string_view> forms,
       std::string_view replacement = other == nullptr || other->forms.empty()
                                          ? std::string_view(placeholders[i - 1])
                                          : other->forms[0];
-      ReplaceAll(&out, name, replacement);
+      util::ReplaceAll(&out, name, replacement);
     }
   }
 }

@@ -32,6 +32,8 @@
 #include <optional>
 #include <unordered_set>
 
+#include "util/hash.h"
+
 namespace lexora::miner {
 
 namespace {
@@ -39,6 +41,9 @@ namespace {
 bool IsSentenceEnd(std::string_view token) { return token == "." || token == "?" || token == "!"; }
 
 constexpr std::size_t kCachedProbes = 8;
+
+// Slots of a new forms cache.
+constexpr std::size_t kFirstSlots = 256;
 
 std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) {
   if (probe.entry == nullptr) return {};
@@ -65,7 +70,7 @@ void State::OnToken(std::string_view token) {
 }
 
 void State::Fill(Forms& forms, std::string_view token) {
-  const std::uint64_t hash = word::SchemaIndex::Hash(token);
+  const std::uint64_t hash = util::Hash(token);
   if (cache_.Get(token, hash, forms)) return;
   forms.chars.assign(token);
   forms.forms.clear();
@@ -86,46 +91,34 @@ void State::Fill(Forms& forms, std::string_view token) {
 }
 
 bool State::FormsCache::Get(std::string_view token, std::uint64_t hash, Forms& out) const {
-  if (slots_.empty()) return false;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    const std::uint32_t slot = slots_[i];
-    if (slot == 0) return false;
-    const Entry& e = entries_[slot - 1];
-    if (hashes_[slot - 1] != hash ||
-        std::string_view(arena_).substr(e.chars, e.token_length) != token) {
-      continue;
-    }
-    out.chars.assign(arena_, e.chars, e.chars_length);
-    out.forms.assign(forms_.begin() + static_cast<std::ptrdiff_t>(e.forms),
-                     forms_.begin() + static_cast<std::ptrdiff_t>(e.forms + e.forms_count));
-    return true;
-  }
+  if (slots_.slots() == 0) return false;
+  const std::uint32_t slot = slots_.Walk(hash, [&](std::uint32_t used) {
+    const Entry& e = entries_[used - 1];
+    return hashes_[used - 1] == hash &&
+           std::string_view(arena_).substr(e.chars, e.token_length) == token;
+  });
+  if (slot == 0) return false;
+  const Entry& e = entries_[slot - 1];
+  out.chars.assign(arena_, e.chars, e.chars_length);
+  out.forms.assign(forms_.begin() + static_cast<std::ptrdiff_t>(e.forms),
+                   forms_.begin() + static_cast<std::ptrdiff_t>(e.forms + e.forms_count));
+  return true;
 }
 
 // `forms.chars` begins with the token, which is kept as the entry's key.
 void State::FormsCache::Put(std::string_view token, std::uint64_t hash, const Forms& forms) {
   if (arena_.size() + forms.chars.size() > kMaxCachedBytes) return;
-  if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+  if (slots_.slots() == 0) {
+    slots_.Reset(kFirstSlots);
+  } else if (slots_.Crowded()) {
+    slots_.Grow([this](std::uint32_t slot) { return hashes_[slot - 1]; });
+  }
   entries_.push_back(
       Entry{arena_.size(), forms.chars.size(), token.size(), forms_.size(), forms.forms.size()});
   arena_.append(forms.chars);
   forms_.insert(forms_.end(), forms.forms.begin(), forms.forms.end());
   hashes_.push_back(hash);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  while (slots_[i] != 0) i = (i + 1) & mask;
-  slots_[i] = static_cast<std::uint32_t>(entries_.size());
-}
-
-void State::FormsCache::Grow() {
-  slots_.assign(std::max<std::size_t>(256, slots_.size() * 2), 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    std::size_t i = hashes_[e] & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<std::uint32_t>(e + 1);
-  }
+  slots_.Place(hash, static_cast<std::uint32_t>(entries_.size()));
 }
 
 void State::Shift(int n) {

@@ -13,6 +13,7 @@
 #include "miner/collector.h"
 #include "miner/comparator.h"
 #include "text/buffer.h"
+#include "util/flat_table.h"
 #include "word/forms.h"
 #include "word/schema.h"
 
@@ -99,11 +100,10 @@ class State {
     struct Entry {
       std::size_t chars, chars_length, token_length, forms, forms_count;
     };
-    void Grow();
     std::string arena_;
     std::vector<Forms::Form> forms_;
     std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;   // 1 + entry index, 0 for an empty slot
+    util::FlatTable<std::uint32_t> slots_;  // 1 + entry index, 0 for an empty slot
     std::vector<std::uint64_t> hashes_;  // per entry
   };
   static constexpr std::size_t kMaxCachedBytes = std::size_t{1} << 20;

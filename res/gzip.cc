@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "res/pages.h"
+#include "util/pages.h"
 
 namespace lexora::res {
 namespace {
@@ -83,7 +83,7 @@ Prepared PrepareData(std::span<const unsigned char> gz) {
   // chunk at a time: resizing zero-fills, and memory reserved beyond the real
   // length is then never touched. A longer text grows the usual way.
   out.text.reserve(ExpectedLength(gz) + 1);
-  AdviseHugePages(out.text.data(), out.text.capacity());
+  util::AdviseHugePages(out.text.data(), out.text.capacity());
   out.text.resize(std::min<std::size_t>(kChunk, out.text.capacity()));
   for (;;) {
     if (left == 0) break;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text/copy.h"
+#include "util/bytes.h"
 
 namespace lexora::text {
 
@@ -95,7 +95,7 @@ class Buffer {
     std::string_view View() const { return {data_.get(), size_}; }
     void Store(std::string_view s) {
       if (s.size() > cap_) Grow(s.size());
-      CopyShort(data_.get(), s.data(), s.size());  // s may be this slot's own text
+      util::CopyShort(data_.get(), s.data(), s.size());  // s may be this slot's own text
       size_ = s.size();
     }
 

@@ -78,7 +78,7 @@ bool Index::Walk(std::string_view word, FormVisitor visit, int splits) const {
     const ListIndex::Values lemmas = index_.Find(word);
     if (!lemmas.empty()) {
       for (std::size_t i = 0; i < lemmas.size(); ++i) {
-        if (!internal::Same(lemmas[i], word) && !visit(lemmas[i])) return false;
+        if (!util::Same(lemmas[i], word) && !visit(lemmas[i])) return false;
       }
       return true;
     }

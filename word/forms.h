@@ -17,7 +17,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "word/function_ref.h"
+#include "util/function_ref.h"
 #include "word/hyphen.h"
 #include "word/string_table.h"
 
@@ -25,7 +25,7 @@ namespace lexora::word::forms {
 
 // Receives one form. The view is valid only during the call (it may point
 // into a scratch buffer of EachForm). Return true for more, false to stop.
-using FormVisitor = FunctionRef<bool(std::string_view form)>;
+using FormVisitor = util::FunctionRef<bool(std::string_view form)>;
 
 class Index {
  public:

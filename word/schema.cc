@@ -1,7 +1,8 @@
 #include "word/schema.h"
 
 #include "res/lines.h"
-#include "res/pages.h"
+#include "util/pages.h"
+#include "util/string.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,13 +18,6 @@ namespace {
 constexpr std::size_t kExpectedEntries = 20480;
 constexpr int kFirstYear = 1998;
 constexpr int kBuiltinNumbers = 9999;
-
-void ReplaceAll(std::string* s, std::string_view from, std::string_view to) {
-  for (std::size_t pos = s->find(from); pos != std::string::npos;
-       pos = s->find(from, pos + to.size())) {
-    s->replace(pos, from.size(), to);
-  }
-}
 
 // One object for the whole run, so that handles made before Init read what
 // Init puts into it.
@@ -69,7 +63,7 @@ std::unique_ptr<SchemaIndex> SchemaIndex::Build(std::string_view text, int curre
     }
     for (int year = kFirstYear; ok && year <= current_year + 2; ++year) {
       expanded.assign(line);
-      ReplaceAll(&expanded, "%y", std::to_string(year));
+      util::ReplaceAll(&expanded, "%y", std::to_string(year));
       ok = LoadLine(nodes, expanded, duplicate);
     }
   });
@@ -102,12 +96,9 @@ void SchemaIndex::Freeze(const Nodes& nodes) {
   }
   // Huge pages where the buffers are large: every token's forms are looked
   // up here at random.
-  res::ReserveHuge(arena_, bytes);  // never grows past this: the views below stay valid
+  util::ReserveHuge(arena_, bytes);  // never grows past this: the views below stay valid
   entries_.reserve(with_entry);
-  const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, nodes.size() * 2));
-  res::ReserveHuge(slots_, slots);
-  slots_.assign(slots, Slot{});
-  mask_ = slots - 1;
+  slots_.Reset(util::FlatTable<Slot>::SlotsFor(nodes.size()));
 
   // Fields are gathered first and the entries' views made once no more are
   // added; meanwhile each entry's spans hold (start, count) in their pointers'
@@ -120,7 +111,7 @@ void SchemaIndex::Freeze(const Nodes& nodes) {
   SchemaRecord record;
   for (const auto& [key, node] : nodes) {
     Slot slot;
-    const std::uint64_t h = Hash(key);
+    const std::uint64_t h = util::Hash(key);
     slot.tag = static_cast<std::uint32_t>(h >> 32);
     slot.offset = static_cast<std::uint32_t>(arena_.size());
     slot.length = static_cast<std::uint32_t>(key.size()) | kUsed | (node.prefix ? kPrefix : 0);
@@ -138,9 +129,7 @@ void SchemaIndex::Freeze(const Nodes& nodes) {
       entries_.push_back(SchemaEntry{{}, {}, record.slang});
       slot.entry = static_cast<std::uint32_t>(entries_.size());
     }
-    std::size_t i = h & mask_;
-    while (slots_[i].length & kUsed) i = (i + 1) & mask_;
-    slots_[i] = slot;
+    slots_.Place(h, slot);
   }
   fields_.shrink_to_fit();
   const std::span<const std::string_view> all(fields_);

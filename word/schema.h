@@ -27,11 +27,11 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
+#include "util/flat_table.h"
+#include "util/hash.h"
 #include "word/keyword_df.h"
-#include "word/string_table.h"
 
 namespace lexora::word {
 
@@ -60,11 +60,10 @@ struct SchemaEntry {
 // The built index: key -> entry, plus, for the keyword search, the set of
 // phrase prefixes (strings that some key continues with "_").
 //
-// Data layout: one open-addressing table (linear probing, power-of-two size, at
-// most half full) whose 16-byte slots hold a key's hash tag, where its bytes
-// lie in the arena, its prefix mark and its entry number, so a lookup that
-// misses touches only the slots, and a hit the slot, the key bytes and the
-// entry. The arena holds every key and every entry text; the entries' views
+// Data layout: one util::FlatTable whose 16-byte slots hold a key's hash tag,
+// where its bytes lie in the arena, its prefix mark and its entry number, so
+// a lookup that misses touches only the slots, and a hit the slot, the key
+// bytes and the entry. The arena holds every key and every entry text; the entries' views
 // point into it. Move-only: the views follow the buffers they point into.
 class SchemaIndex {
  public:
@@ -87,26 +86,20 @@ class SchemaIndex {
                                             std::string* duplicate);
 
   Probe Find(std::string_view key) const {
-    if (slots_.empty() || key.size() > max_length_) return {};
-    const std::uint64_t h = Hash(key);
+    if (slots_.slots() == 0 || key.size() > max_length_) return {};
+    const std::uint64_t h = util::Hash(key);
     const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& slot = slots_[i];
-      if ((slot.length & kUsed) == 0) return {};
-      if (slot.tag == tag && (slot.length & kLengthMask) == key.size() &&
-          internal::SameBytes(arena_.data() + slot.offset, key.data(), key.size())) {
-        return {slot.entry == 0 ? nullptr : &entries_[slot.entry - 1],
-                (slot.length & kPrefix) != 0};
-      }
-    }
+    const Slot& slot = slots_.Walk(h, [&](const Slot& used) {
+      return used.tag == tag && (used.length & kLengthMask) == key.size() &&
+             util::SameBytes(arena_.data() + used.offset, key.data(), key.size());
+    });
+    if (slots_.Empty(slot)) return {};
+    return {slot.entry == 0 ? nullptr : &entries_[slot.entry - 1], (slot.length & kPrefix) != 0};
   }
 
   std::size_t size() const { return entries_.size(); }
   // The length of the longest key: Find answers a longer one with nothing.
   std::size_t max_length() const { return max_length_; }
-
-  // The hash of a key as the table uses it.
-  static std::uint64_t Hash(std::string_view s) { return StringTable::Hash(s); }
 
  private:
   struct Node {
@@ -114,19 +107,14 @@ class SchemaIndex {
     bool has_entry = false;
     bool prefix = false;
   };
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept {
-      return std::hash<std::string_view>{}(s);
-    }
-  };
-  using Nodes = std::unordered_map<std::string, Node, StringHash, std::equal_to<>>;
+  using Nodes = util::StringMap<Node>;
 
   struct Slot {
     std::uint32_t tag = 0;     // the high half of the key's hash
     std::uint32_t offset = 0;  // the key's bytes in arena_
     std::uint32_t length = 0;  // the key's length, kUsed and kPrefix
     std::uint32_t entry = 0;   // 1 + the index in entries_; 0: no entry
+    bool operator==(const Slot&) const = default;
   };
   static constexpr std::uint32_t kUsed = 1u << 31;
   static constexpr std::uint32_t kPrefix = 1u << 30;
@@ -137,8 +125,7 @@ class SchemaIndex {
   // Turns the loaded nodes into the table.
   void Freeze(const Nodes& nodes);
 
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  util::FlatTable<Slot> slots_;
   std::size_t max_length_ = 0;
   std::vector<char> arena_;
   std::vector<std::string_view> fields_;  // the entries' forms and labels

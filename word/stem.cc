@@ -131,7 +131,7 @@ Store Store::Build(std::string_view text) {
 
 // visit returns false to stop; Run returns false when stopped (by visit or
 // because this call's list is full).
-bool Processor::Run(std::string_view word, FunctionRef<bool(std::string_view)> visit,
+bool Processor::Run(std::string_view word, util::FunctionRef<bool(std::string_view)> visit,
                     int splits) const {
   Borrowed seen;
   const auto hand_out = [&](std::string_view stem) {

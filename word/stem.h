@@ -41,7 +41,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "word/function_ref.h"
+#include "util/function_ref.h"
 #include "word/hyphen.h"
 #include "word/serial.h"
 #include "word/string_table.h"
@@ -78,7 +78,7 @@ class Store {
 };
 
 // Receives one stem; the view is valid only during the call.
-using StemVisitor = FunctionRef<void(std::string_view stem)>;
+using StemVisitor = util::FunctionRef<void(std::string_view stem)>;
 
 class Processor {
  public:
@@ -103,7 +103,7 @@ class Processor {
   std::uint64_t suffix_serial() const { return suffix_->serial(); }
 
  private:
-  bool Run(std::string_view word, FunctionRef<bool(std::string_view)> visit, int splits) const;
+  bool Run(std::string_view word, util::FunctionRef<bool(std::string_view)> visit, int splits) const;
 
   const Store* fixed_;
   const Store* suffix_;

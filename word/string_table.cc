@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "res/pages.h"
+#include "util/pages.h"
 
 namespace lexora::word {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 // n zeros, in storage advised for huge pages when it is large.
 std::vector<std::uint32_t> Filled(std::size_t n) {
   std::vector<std::uint32_t> v;
-  res::ReserveHuge(v, n);
+  util::ReserveHuge(v, n);
   v.resize(n, 0);
   return v;
 }
@@ -21,53 +21,50 @@ std::vector<std::uint32_t> Filled(std::size_t n) {
 }  // namespace
 
 StringTable::StringTable(std::size_t expected, std::size_t expected_bytes) {
-  res::ReserveHuge(arena_, expected_bytes);
-  res::ReserveHuge(offsets_, expected + 1);
+  util::ReserveHuge(arena_, expected_bytes);
+  util::ReserveHuge(offsets_, expected + 1);
   offsets_.push_back(0);
   Resize(std::bit_ceil(std::max<std::size_t>(16, expected * 2)));
 }
 
 void StringTable::Resize(std::size_t slots) {
-  slots_ = Filled(slots);
-  mask_ = slots - 1;
+  slots_.Reset(slots);
   // Ids below slots / 2 take the low log2(slots) bits; a table of 2^32 slots
   // or more keeps no hash bits.
-  tag_mask_ = mask_ >= std::numeric_limits<std::uint32_t>::max()
+  const std::size_t mask = slots_.mask();
+  tag_mask_ = mask >= std::numeric_limits<std::uint32_t>::max()
                   ? 0
-                  : ~static_cast<std::uint32_t>(mask_);
+                  : ~static_cast<std::uint32_t>(mask);
 }
 
 std::uint32_t StringTable::Intern(std::string_view s, std::uint64_t hash) {
   const std::uint32_t tag = Tag(hash);
-  std::size_t i = hash & mask_;
-  for (;; i = (i + 1) & mask_) {
-    const std::uint32_t slot = slots_[i];
-    if (slot == 0) break;
-    if ((slot & tag_mask_) == tag && internal::Same(At((slot & ~tag_mask_) - 1), s)) {
-      return (slot & ~tag_mask_) - 1;
-    }
-  }
+  std::uint32_t& slot = slots_.Walk(hash, [&](std::uint32_t used) {
+    return (used & tag_mask_) == tag && util::Same(At(IdOf(used)), s);
+  });
+  if (slot != 0) return IdOf(slot);
   constexpr std::size_t kMaxArena = std::numeric_limits<std::uint32_t>::max();
   if (arena_.size() + s.size() > kMaxArena || size() + 2 >= kMaxArena) return kNone;
   const auto id = static_cast<std::uint32_t>(size());
   arena_.insert(arena_.end(), s.begin(), s.end());
   offsets_.push_back(static_cast<std::uint32_t>(arena_.size()));
-  slots_[i] = (id + 1) | tag;
   max_length_ = std::max(max_length_, s.size());
-  if (size() * 2 > slots_.size()) Grow();
+  if (slots_.Crowded()) {
+    Grow();
+  } else {
+    slots_.Fill(slot, (id + 1) | tag);
+  }
   return id;
 }
 
 // Every string goes into a table twice the size, in id order (the arena is
 // read front to back); the slots take the new width of the hash bits.
 void StringTable::Grow() {
-  Resize(slots_.size() * 2);
+  Resize(slots_.slots() * 2);
   const auto n = static_cast<std::uint32_t>(size());
   for (std::uint32_t id = 0; id < n; ++id) {
     const std::uint64_t hash = Hash(At(id));
-    std::size_t i = hash & mask_;
-    while (slots_[i] != 0) i = (i + 1) & mask_;
-    slots_[i] = (id + 1) | Tag(hash);
+    slots_.Place(hash, (id + 1) | Tag(hash));
   }
 }
 
@@ -77,8 +74,7 @@ void StringTable::ShrinkToFit() {
 }
 
 std::size_t StringTable::MemoryBytes() const {
-  return arena_.capacity() + offsets_.capacity() * sizeof(std::uint32_t) +
-         slots_.capacity() * sizeof(std::uint32_t);
+  return arena_.capacity() + offsets_.capacity() * sizeof(std::uint32_t) + slots_.MemoryBytes();
 }
 
 KeyFilter::KeyFilter(std::size_t expected) {
@@ -91,7 +87,7 @@ KeyFilter::KeyFilter(std::size_t expected) {
 ListIndex::Builder::Builder(std::size_t expected_strings, std::size_t expected_bytes,
                             std::size_t expected_pairs)
     : strings_(expected_strings, expected_bytes) {
-  res::ReserveHuge(pairs_, expected_pairs);
+  util::ReserveHuge(pairs_, expected_pairs);
 }
 
 void ListIndex::Builder::Add(std::string_view key, std::string_view value) {
@@ -198,7 +194,7 @@ ListIndex ListIndex::Builder::Finish() && {
 ListIndex::Values ListIndex::Find(std::string_view key) const {
   if (key.size() > strings_.max_length_) return {};
   const std::uint32_t id = strings_.Find(key, StringTable::Hash(key), [this](std::uint32_t c) {
-    Prefetch(&list_begin_[c]);
+    util::Prefetch(&list_begin_[c]);
   });
   if (id == StringTable::kNone) return {};
   const std::uint32_t b = list_begin_[id];

@@ -1,8 +1,8 @@
 #ifndef LEXORA_TESTS_CLASSIFY_REFERENCE_CLASSIFY_H_
 #define LEXORA_TESTS_CLASSIFY_REFERENCE_CLASSIFY_H_
 
-// Classification written out plainly, with no table read ahead of time:
-// every fetcher token through the stop
+// Classification written out plainly, without the phrase index the
+// classifier builds from the model: every fetcher token through the stop
 // test, the distinct ones as strings in the order of their first occurrence,
 // each one's Counter text parsed when it is scored, per-category sums kept in
 // the order the categories are first scored. The classifier must give the

@@ -1,7 +1,7 @@
-#ifndef LEXORA_WORD_PREFETCH_H_
-#define LEXORA_WORD_PREFETCH_H_
+#ifndef LEXORA_UTIL_PREFETCH_H_
+#define LEXORA_UTIL_PREFETCH_H_
 
-namespace lexora::word {
+namespace lexora::util {
 
 // Asks the processor to bring the cache line holding p close, for a read
 // soon. A hint: it reads nothing, never faults, and p may point anywhere.
@@ -18,6 +18,6 @@ inline void Prefetch(const void* p) {
 #endif
 }
 
-}  // namespace lexora::word
+}  // namespace lexora::util
 
-#endif  // LEXORA_WORD_PREFETCH_H_
+#endif  // LEXORA_UTIL_PREFETCH_H_

@@ -1,10 +1,10 @@
-#include "res/pages.h"
+#include "util/pages.h"
 
 #include <sys/mman.h>
 
 #include <cstdint>
 
-namespace lexora::res {
+namespace lexora::util {
 
 void AdviseHugePages(const void* p, std::size_t bytes) {
   constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
@@ -18,4 +18,4 @@ void AdviseHugePages(const void* p, std::size_t bytes) {
   madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
-}  // namespace lexora::res
+}  // namespace lexora::util

@@ -1,11 +1,11 @@
-#ifndef LEXORA_WORD_FUNCTION_REF_H_
-#define LEXORA_WORD_FUNCTION_REF_H_
+#ifndef LEXORA_UTIL_FUNCTION_REF_H_
+#define LEXORA_UTIL_FUNCTION_REF_H_
 
 #include <memory>
 #include <type_traits>
 #include <utility>
 
-namespace lexora::word {
+namespace lexora::util {
 
 // A non-owning reference to a callable: two pointers, no allocation. It must
 // not outlive the callable it was made from (pass it down, never store it).
@@ -31,6 +31,6 @@ class FunctionRef<R(Args...)> {
   R (*call_)(void*, Args...);
 };
 
-}  // namespace lexora::word
+}  // namespace lexora::util
 
-#endif  // LEXORA_WORD_FUNCTION_REF_H_
+#endif  // LEXORA_UTIL_FUNCTION_REF_H_

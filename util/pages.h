@@ -1,10 +1,10 @@
-#ifndef LEXORA_RES_PAGES_H_
-#define LEXORA_RES_PAGES_H_
+#ifndef LEXORA_UTIL_PAGES_H_
+#define LEXORA_UTIL_PAGES_H_
 
 #include <cstddef>
 #include <vector>
 
-namespace lexora::res {
+namespace lexora::util {
 
 // Asks the kernel to back the whole 2 MiB blocks inside [p, p + bytes) with
 // huge pages (madvise MADV_HUGEPAGE, for systems that give transparent huge
@@ -26,6 +26,6 @@ void ReserveHuge(std::vector<T>& v, std::size_t n) {
   AdviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
 
-}  // namespace lexora::res
+}  // namespace lexora::util
 
-#endif  // LEXORA_RES_PAGES_H_
+#endif  // LEXORA_UTIL_PAGES_H_
