@@ -71,6 +71,34 @@ bool IsVowel(std::string_view ch) {
   return false;
 }
 
+// Calls visit(reading) with the readings of the words, each word as written
+// or as one of its first three other lemmas, the words as written first,
+// until visit returns true (then true) or `limit` readings were tried.
+template <class Visit>
+bool ForEachReading(const word::forms::Index& forms, const std::vector<std::string>& parts,
+                    int limit, Visit&& visit) {
+  std::vector<std::vector<std::string>> options;
+  for (const auto& p : parts) {
+    std::vector<std::string> o{p};
+    const auto lemmas = forms.Lemmas(p);
+    for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
+      if (lemmas[k] != p) o.emplace_back(lemmas[k]);
+    }
+    options.push_back(std::move(o));
+  }
+  std::vector<std::size_t> pick(parts.size(), 0);
+  std::vector<std::string> chosen;
+  for (int guard = 0; guard < limit; ++guard) {
+    chosen.clear();
+    for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
+    if (visit(chosen)) return true;
+    std::size_t k = 0;
+    while (k < pick.size() && ++pick[k] == options[k].size()) pick[k++] = 0;
+    if (k == pick.size()) break;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool SameWord(std::string_view a, std::string_view b) {
@@ -245,35 +273,22 @@ std::string Namer::SchemaName(const std::vector<std::string>& parts,
                               std::initializer_list<std::string_view> labels,
                               std::string_view* label) const {
   if (parts.empty() || parts.size() > 4) return {};
-  std::vector<std::vector<std::string>> options;
-  for (const auto& p : parts) {
-    std::vector<std::string> o{p};
-    const auto lemmas = forms_.Lemmas(p);
-    for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
-      if (lemmas[k] != p) o.emplace_back(lemmas[k]);
-    }
-    options.push_back(std::move(o));
-  }
-  std::vector<std::size_t> pick(parts.size(), 0);
-  for (int guard = 0; guard < 256; ++guard) {
-    std::vector<std::string> chosen;
-    for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
-    if (const word::SchemaEntry* e = schema_.Entry(Join(chosen, '_'))) {
-      for (const auto l : e->labels) {
-        for (const auto want : labels) {
-          if (l != want) continue;
-          if (label != nullptr) *label = want;
-          std::string name = e->forms.empty() ? Join(chosen, ' ') : std::string(e->forms[0]);
-          std::replace(name.begin(), name.end(), '_', ' ');
-          return name;
-        }
+  std::string name;
+  ForEachReading(forms_, parts, 256, [&](const std::vector<std::string>& chosen) {
+    const word::SchemaEntry* e = schema_.Entry(Join(chosen, '_'));
+    if (e == nullptr) return false;
+    for (const auto l : e->labels) {
+      for (const auto want : labels) {
+        if (l != want) continue;
+        if (label != nullptr) *label = want;
+        name = e->forms.empty() ? Join(chosen, ' ') : std::string(e->forms[0]);
+        std::replace(name.begin(), name.end(), '_', ' ');
+        return true;
       }
     }
-    std::size_t k = 0;
-    while (k < pick.size() && ++pick[k] == options[k].size()) pick[k++] = 0;
-    if (k == pick.size()) break;
-  }
-  return {};
+    return false;
+  });
+  return name;
 }
 
 std::string Namer::Place(std::span<const Word> words, const Span& span, List* list) const {
@@ -291,24 +306,12 @@ std::string Namer::Place(std::span<const Word> words, const Span& span, List* li
   }
   // The gazetteer: each word as written or as a lemma.
   if (parts.size() <= 3) {
-    std::vector<std::vector<std::string>> options;
-    for (const auto& p : parts) {
-      std::vector<std::string> o{p};
-      const auto lemmas = forms_.Lemmas(p);
-      for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
-        if (lemmas[k] != p) o.emplace_back(lemmas[k]);
-      }
-      options.push_back(std::move(o));
-    }
-    std::vector<std::size_t> pick(parts.size(), 0);
-    for (int guard = 0; guard < 64; ++guard) {
-      std::vector<std::string> chosen;
-      for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
-      const std::string spaced = Join(chosen, ' ');
-      if (gazetteer_.Get(spaced) != nullptr) return spaced;
-      std::size_t k = 0;
-      while (k < pick.size() && ++pick[k] == options[k].size()) pick[k++] = 0;
-      if (k == pick.size()) break;
+    std::string spaced;
+    if (ForEachReading(forms_, parts, 64, [&](const std::vector<std::string>& chosen) {
+          spaced = Join(chosen, ' ');
+          return gazetteer_.Get(spaced) != nullptr;
+        })) {
+      return spaced;
     }
   }
   if (parts.size() == 1 && (words[span.first].flags & (kUpper | kLatin)) == 0) {
@@ -382,10 +385,14 @@ void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, Name
   }
   auto list_of = [&](List l) -> std::vector<std::string>& {
     switch (l) {
-      case List::kPeople: return lists.people;
-      case List::kOrg: return lists.org;
-      case List::kCountries: return lists.countries;
-      case List::kGeo: return lists.geo;
+      case List::kPeople:
+        return lists.people;
+      case List::kOrg:
+        return lists.org;
+      case List::kCountries:
+        return lists.countries;
+      case List::kGeo:
+        return lists.geo;
     }
     return lists.geo;
   };

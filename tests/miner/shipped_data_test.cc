@@ -261,7 +261,9 @@ TEST(ShippedData, EconomyAndPluralNounsAreKeywords) {
   for (const auto& row : rows) {
     const StateResult r = s.Analyse(row.text);
     EXPECT_TRUE(Has(r.Tags, row.keyword)) << row.text << ": " << ::testing::PrintToString(r.Tags);
-    if (!row.not_keyword.empty()) EXPECT_FALSE(Has(r.Tags, row.not_keyword)) << row.text;
+    if (!row.not_keyword.empty()) {
+      EXPECT_FALSE(Has(r.Tags, row.not_keyword)) << row.text;
+    }
   }
 }
 

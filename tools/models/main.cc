@@ -376,7 +376,7 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
     }
   }
   std::string text = "documents " + std::to_string(documents) + "\n";
-  for (const auto& [key, by_category] : counts) {
+  for (const auto& [term, by_category] : counts) {
     std::uint32_t n = 0;
     for (const auto& [category, k] : by_category) n += k;
     if (n < 2) continue;
@@ -393,10 +393,10 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
     const double mean = shares.empty() ? 0 : sum / static_cast<double>(shares.size());
     const bool everywhere = !shares.empty() && shares.front().first >= kGeneralShare;
     const bool spread = common >= kSpreadCategories && shares.back().first <= kSpreadRatio * mean;
-    const bool general = (everywhere || spread) && entities.count(key) == 0;
-    text += key + " " + std::to_string(n) + (general ? " general\n" : "\n");
+    const bool general = (everywhere || spread) && entities.count(term) == 0;
+    text += term + " " + std::to_string(n) + (general ? " general\n" : "\n");
     if (listing != nullptr) {
-      *listing += key + "\t" + std::to_string(n);
+      *listing += term + "\t" + std::to_string(n);
       for (const auto& [share, category] : shares) {
         char figure[16];
         std::snprintf(figure, sizeof figure, " %.3f", share);

@@ -33,6 +33,19 @@
 namespace lexora::tools::ner {
 namespace {
 
+// Calls row(line) with each line of a table's text after its header line.
+template <class Row>
+void ForEachRow(std::string_view text, Row&& row) {
+  bool header = true;
+  res::ForEachLine(text, [&](std::string_view line) {
+    if (header) {
+      header = false;
+      return;
+    }
+    row(line);
+  });
+}
+
 using namespace lexora::ner;  // NOLINT
 
 struct Args {
@@ -74,12 +87,7 @@ void AddForm(Lexicon& lex, std::string_view form, std::uint32_t classes) {
 // An OpenCorpora list: lemma, gender, nominative forms, all forms, tag.
 void ReadOpenCorpora(const std::string& path, std::uint32_t classes, bool genders, Lexicon& lex) {
   const std::string text = ReadFile(path);
-  bool header = true;
-  res::ForEachLine(text, [&](std::string_view line) {
-    if (header) {
-      header = false;
-      return;
-    }
+  ForEachRow(text, [&](std::string_view line) {
     const auto f = SplitTabs(line, '\t');
     if (f.size() < 4) return;
     std::uint32_t c = classes;
@@ -105,12 +113,7 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
   {
     // First names with counts: the frequent ones.
     const std::string text = ReadFile(lists + "/russiannames/first_names.tsv");
-    bool header = true;
-    res::ForEachLine(text, [&](std::string_view line) {
-      if (header) {
-        header = false;
-        return;
-      }
+    ForEachRow(text, [&](std::string_view line) {
       const auto f = SplitTabs(line, '\t');
       if (f.size() < 3) return;
       if (std::atol(f[2].c_str()) < 20) return;
@@ -122,12 +125,7 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
   }
   {
     const std::string text = ReadFile(lists + "/hflabs-city/city.csv");
-    bool header = true;
-    res::ForEachLine(text, [&](std::string_view line) {
-      if (header) {
-        header = false;
-        return;
-      }
+    ForEachRow(text, [&](std::string_view line) {
       // The address may be quoted with commas inside: count from the end.
       const auto f = SplitTabs(line, ',');
       if (f.size() < 24) return;
@@ -150,7 +148,9 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
       if (line.empty() || line[0] == '#') return;
       const auto w = Words(line);
       if (w.size() < 2) return;
-      const std::uint32_t g = w[0] == "ж" ? std::uint32_t{kFemale} : w[0] == "м" ? std::uint32_t{kMale} : 0u;
+      const std::uint32_t g = w[0] == "ж"   ? std::uint32_t{kFemale}
+                              : w[0] == "м" ? std::uint32_t{kMale}
+                                            : 0u;
       for (std::size_t i = 1; i < w.size(); ++i) {
         std::string name = w[i];
         while (!name.empty() && (name.back() == ',' || name.back() == ';')) name.pop_back();
@@ -204,7 +204,9 @@ std::vector<std::uint8_t> GoldTags(const Document& d, const std::vector<Word>& w
     if (e == d.entities.size()) break;
     const Entity& x = d.entities[e];
     if (words[i].end <= x.begin) continue;
-    const std::uint8_t b = x.type == Type::kPerson ? kBPer : x.type == Type::kOrganisation ? kBOrg : kBLoc;
+    const std::uint8_t b = x.type == Type::kPerson         ? kBPer
+                           : x.type == Type::kOrganisation ? kBOrg
+                                                           : kBLoc;
     const bool inside = i > 0 && words[i - 1].end > x.begin && tags[i - 1] != kO;
     tags[i] = inside ? b + 1 : b;
   }
@@ -213,7 +215,7 @@ std::vector<std::uint8_t> GoldTags(const Document& d, const std::vector<Word>& w
 
 struct Trainer {
   std::unordered_map<std::uint64_t, std::uint32_t> ids;  // feature hash -> dense id
-  std::vector<std::uint64_t> keys;                        // dense id -> hash
+  std::vector<std::uint64_t> keys;                       // dense id -> hash
   std::vector<std::array<float, kTags>> w;
   std::vector<std::array<double, kTags>> u;  // the updates weighted by their step
   std::array<std::array<float, kTags>, kTags + 1> tw{};
@@ -229,12 +231,18 @@ int Main(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error("missing value of " + v);
       return argv[++i];
     };
-    if (v == "--shared") a.shared = next();
-    else if (v == "--data") a.data = next();
-    else if (v == "--out") a.out = next();
-    else if (v == "--epochs") a.epochs = std::stoi(next());
-    else if (v == "--foreign") a.foreign = next();
-    else throw std::runtime_error("unknown argument " + v);
+    if (v == "--shared")
+      a.shared = next();
+    else if (v == "--data")
+      a.data = next();
+    else if (v == "--out")
+      a.out = next();
+    else if (v == "--epochs")
+      a.epochs = std::stoi(next());
+    else if (v == "--foreign")
+      a.foreign = next();
+    else
+      throw std::runtime_error("unknown argument " + v);
   }
   if (a.out.empty()) throw std::runtime_error("--out is required");
 
