@@ -202,7 +202,7 @@ inline std::string_view Fetcher::seachSeq() {
 //    Extends the join of the first m words for every m < n. Walking m up from
 //    1 gives, per list, the longest n still possible (usually 1: the first
 //    word begins no entry), and only those lengths are looked up, longest
-//    first and the sequence list first, as before.
+//    first and the sequence list first, as in the plain search.
 //
 // The vocabulary knows both lists' answers for the first word and keeps them
 // for the first two words (Pair), so the usual window (no entry begins with
