@@ -9,11 +9,9 @@
 #include <vector>
 
 #include "bench/articles.h"
-#include "geo/gazetteer.h"
 #include "ner/model.h"
 #include "ner/names.h"
-#include "word/forms.h"
-#include "word/schema.h"
+#include "tests/ner/shipped.h"
 
 namespace lexora::ner {
 namespace {
@@ -40,20 +38,8 @@ const std::vector<std::string>& Texts() {
   return texts;
 }
 
-// The shipped stores, loaded once.
-struct Stores {
-  word::forms::Index forms;
-  word::SchemaIndex schema;
-  geo::Store gazetteer;
-  Model model;
-  bool loaded = !word::forms::Init(forms) && !word::InitS(schema) && !geo::Init(gazetteer) &&
-                !Init(model);
-};
-
-const Stores& Shipped() {
-  static const auto* stores = new Stores;
-  return *stores;
-}
+using shipped::Stores;
+const Stores& Shipped() { return shipped::Get(); }
 
 bool Ready() { return Shipped().loaded && !Texts().empty() && !Shipped().model.empty(); }
 

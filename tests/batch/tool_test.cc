@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/code_points.h"
 #include "tests/http/service.h"
 #include "tests/shared_text.h"
 
@@ -165,17 +166,6 @@ TEST(BatchToolTest, RefusesAnOutputThatIsTheInput) {
 
 // Code points [start, end) of UTF-8 text, as a JavaScript or Python caller
 // would cut them.
-std::string CutCodePoints(const std::string& s, std::size_t start, std::size_t end) {
-  std::size_t cp = 0, from = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (cp == start) from = i;
-    if (cp == end) return s.substr(from, i - from);
-    ++cp;
-  }
-  return "<out of range>";
-}
-
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) {
     s.replace(at, from.size(), to);

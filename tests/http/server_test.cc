@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/code_points.h"
 #include "tests/http/testing.h"
 
 namespace lexora::testing {
@@ -129,17 +130,6 @@ TEST(ServerBinaryTest, ServesThePageMetricsAndRequestIds) {
 }
 
 // Code points [start, end) of UTF-8 text.
-std::string CutCodePoints(const std::string& s, std::size_t start, std::size_t end) {
-  std::size_t cp = 0, from = 0;
-  for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
-    if (cp == start) from = i;
-    if (cp == end) return s.substr(from, i - from);
-    ++cp;
-  }
-  return "<out of range>";
-}
-
 TEST(ServerBinaryTest, AnswersMentionsWhenAskedFor) {
   TempDir dir;
   Service s(dir);

@@ -4,29 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "geo/gazetteer.h"
 #include "ner/model.h"
 #include "ner/names.h"
-#include "word/forms.h"
-#include "word/schema.h"
+#include "tests/ner/shipped.h"
 
 namespace lexora::ner {
 namespace {
 
-// The shipped stores, loaded once for the whole suite.
-struct Stores {
-  word::forms::Index forms;
-  word::SchemaIndex schema;
-  geo::Store gazetteer;
-  Model model;
-  bool loaded = !word::forms::Init(forms) && !word::InitS(schema) && !geo::Init(gazetteer) &&
-                !Init(model);
-};
-
-const Stores& Shipped() {
-  static const auto* stores = new Stores;
-  return *stores;
-}
+using shipped::Stores;
+const Stores& Shipped() { return shipped::Get(); }
 
 class NerTest : public ::testing::Test {
  protected:
