@@ -20,7 +20,9 @@ namespace lexora::lang {
 // gets that language. Otherwise each code occurrence of the text scores one
 // point for every language whose profile holds the code; the highest score
 // wins; among equal scores Russian ("ru") wins, then the language code that
-// sorts first. Never fails; read errors end the text. Thread-safe: reads only
+// sorts first. A neighbour of Russian (be, bg, kk, mk, sr, uk) that wins with
+// fewer than 11 points is read as Russian: so little evidence is more often a
+// short Russian text. Never fails; read errors end the text. Thread-safe: reads only
 // the built-in profiles.
 std::string Detect(ByteSource& text);
 std::string Detect(std::string_view text);
@@ -31,8 +33,8 @@ std::string Detect(std::string_view text, const ProfileTable& profiles);
 // The ranking Detect picks from when no single script decides: every
 // language with a nonzero score, with its score (the number of code
 // occurrences of the text that its profile holds), best first, equal scores
-// with "ru" first, then by language code. Detect then gives the first language of this list, "??"
-// when it is empty. For tests and tools.
+// with "ru" first, then by language code. Detect then gives the first language of this list
+// (or Russian for a neighbour with little evidence), "??" when it is empty. For tests and tools.
 std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
                                                           const ProfileTable& profiles);
 

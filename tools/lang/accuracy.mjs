@@ -10,8 +10,17 @@
 //
 // Prints a table; --errors N also prints up to N misdetected sentences per
 // language. Exits 1 when some language is below its goal (GOAL) or below franc.
+//
+//   node tools/lang/accuracy.mjs --choose [...]
+//
+// chooses the neighbour evidence of lang/detect.cc (below that score a
+// neighbour of Russian that wins is read as Russian) on a validation half of
+// the sentences (by a hash of the sentence) and measures the other half with
+// the value chosen: the value that leaves the largest margin over the goals,
+// the worst language's margin first.
 
 import { spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -32,12 +41,14 @@ const FROM_ISO = Object.fromEntries(Object.entries(ISO6393).map(([k, v]) => [v, 
 let tool = path.join(root, 'build/tools/lang/lang_detect_tool');
 let out = path.join(root, 'out/lang');
 let errors = 0;
+let choose = false;
 let shared = path.resolve(root, '../shared/data');
 const args = process.argv.slice(2);
 for (let i = 0; i < args.length; i++) {
   if (args[i] === '--tool') tool = path.resolve(args[++i]);
   else if (args[i] === '--errors') errors = Number(args[++i]);
   else if (args[i] === '--shared') shared = path.resolve(args[++i]);
+  else if (args[i] === '--choose') choose = true;
   else out = path.resolve(args[i]);
 }
 
@@ -75,6 +86,12 @@ for (const [file, source] of NEWS) {
   }
 }
 
+const pct = (a, n) => (n ? ((100 * a) / n).toFixed(2) : '-').padStart(7);
+
+if (choose) {
+  process.exit(chooseNeighbourEvidence());
+}
+
 const input = rows.map((r) => r.text).join('\n') + '\n';
 let t0 = process.hrtime.bigint();
 const res = spawnSync(tool, [], { input, maxBuffer: 1 << 28 });
@@ -102,7 +119,6 @@ rows.forEach((r, i) => {
   bump(`${r.lang} ${r.source.replace(/:held-out$/, ' (held out)')}`, r, i);
 });
 
-const pct = (a, n) => (n ? ((100 * a) / n).toFixed(2) : '-').padStart(7);
 console.log(`sentences: ${rows.length}, ${(Buffer.byteLength(input) / 1e6).toFixed(1)} MB`);
 console.log('language / source                         sentences   Detect    franc');
 let ok = true;
@@ -126,3 +142,71 @@ if (errors > 0) {
   }
 }
 process.exit(ok ? 0 : 1);
+
+// The --choose mode (see the top of the file). Detect's ranking comes from
+// the tool's --scores; a language chosen by its script is kept as it is.
+function chooseNeighbourEvidence() {
+  const NEIGHBOURS = ['be', 'bg', 'kk', 'mk', 'sr', 'uk'];
+  const input = rows.map((r) => r.text).join('\n') + '\n';
+  const res = spawnSync(tool, ['--scores'], { input, maxBuffer: 1 << 29 });
+  if (res.status !== 0) {
+    console.error(`${tool} failed: ${res.stderr}`);
+    return 2;
+  }
+  const lines = res.stdout.toString().split('\n');
+  const cases = rows.map((r, i) => {
+    const [label, ranking = ''] = lines[i].split('\t');
+    const top = ranking.split(' ')[0] ?? '';
+    const colon = top.lastIndexOf(':');
+    return {
+      lang: r.lang,
+      validation: createHash('sha1').update(r.text).digest()[0] % 2 === 0,
+      label,
+      top: top.slice(0, colon),
+      score: Number(top.slice(colon + 1)),
+    };
+  });
+  const labelWith = (c, evidence) => {
+    if (c.label !== c.top && c.label !== 'ru') return c.label;  // by script
+    if (NEIGHBOURS.includes(c.top) && c.score < evidence) return 'ru';
+    return c.top || c.label;
+  };
+  const accuracy = (validation, evidence) => {
+    const per = {};
+    for (const c of cases) {
+      if (c.validation !== validation) continue;
+      const s = (per[c.lang] ??= { n: 0, right: 0 });
+      s.n++;
+      if (labelWith(c, evidence) === c.lang) s.right++;
+    }
+    return per;
+  };
+  // The margins over the goals, worst first, for comparing two values.
+  const margins = (per) => LANGS.map((l) => per[l].right / per[l].n - GOAL(l)).sort((a, b) => a - b);
+  const worst = (per) => LANGS.map((l) => [per[l].right / per[l].n - GOAL(l), l]).sort((a, b) => a[0] - b[0])[0];
+  const better = (a, b) => {
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return a[i] > b[i];
+    return false;
+  };
+  let best = 0;
+  let bestMargins = margins(accuracy(true, 0));
+  console.log('evidence  the worst language and margins over the goals on the validation half');
+  for (let evidence = 0; evidence <= 40; evidence++) {
+    const m = margins(accuracy(true, evidence));
+    if (evidence <= 16 || evidence % 8 === 0) {
+      const [margin, lang] = worst(accuracy(true, evidence));
+      console.log(`${String(evidence).padStart(8)}  ${lang} ${margin.toFixed(4)}, then ${m.slice(1, 3).map((x) => x.toFixed(4)).join(' ')}`);
+    }
+    if (better(m, bestMargins)) [best, bestMargins] = [evidence, m];
+  }
+  console.log(`chosen: ${best}`);
+  const test = accuracy(false, best);
+  let ok = true;
+  console.log('language  sentences of the test half  Detect with the chosen value');
+  for (const l of LANGS) {
+    const s = test[l];
+    console.log(`${l.padEnd(10)}${String(s.n).padStart(9)}${pct(s.right, s.n)}%`);
+    if (s.right < s.n * GOAL(l)) ok = false;
+  }
+  return ok ? 0 : 1;
+}
