@@ -340,17 +340,17 @@ std::string_view Readable(std::string_view body, std::string& copy) {
 
 }  // namespace
 
-Status DecodeObject(std::string_view body, std::span<const FieldTarget> fields) {
+util::Status DecodeObject(std::string_view body, std::span<const FieldTarget> fields) {
   std::string copy;
   body = Readable(body, copy);
   FieldSax sax(fields);
   const bool ok = Json::sax_parse(body.begin(), body.end(), &sax, Json::input_format_t::json,
                                   /*strict=*/false);
-  if (!ok) return Status::Error(sax.error().empty() ? "invalid json" : sax.error());
-  return Status::Ok();
+  if (!ok) return util::Status::Error(sax.error().empty() ? "invalid json" : sax.error());
+  return util::Status::Ok();
 }
 
-Status Decode(std::string_view body, AnalyseRequest* out) {
+util::Status Decode(std::string_view body, AnalyseRequest* out) {
   const FieldTarget fields[] = {
       {"requestId", &out->RequestID}, {"sourceURL", &out->SourceURL}, {"title", &out->Title},
       {"content", &out->Content},     {"isHTML", nullptr, &out->IsHTML},
@@ -359,7 +359,7 @@ Status Decode(std::string_view body, AnalyseRequest* out) {
   return DecodeObject(body, fields);
 }
 
-Status Decode(std::string_view body, CompareRequest* out) {
+util::Status Decode(std::string_view body, CompareRequest* out) {
   const FieldTarget fields[] = {
       {"requestId", &out->RequestID},
       {"text1", &out->Text1},

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "api/json_writer.h"
-#include "api/status.h"
+#include "util/status.h"
 
 namespace lexora::api {
 
@@ -122,8 +122,8 @@ void WriteJson(JsonWriter& w, const CompareResponseData& v);
 // Bytes that are not valid UTF-8 read as U+FFFD, and so does an escaped
 // surrogate without its partner ("\ud800"); a number out of range (1e999999)
 // is valid JSON too: skipped in an ignored key, the wrong type in a known one.
-Status Decode(std::string_view body, AnalyseRequest* out);
-Status Decode(std::string_view body, CompareRequest* out);
+util::Status Decode(std::string_view body, AnalyseRequest* out);
+util::Status Decode(std::string_view body, CompareRequest* out);
 
 // The building block of Decode: one target per key, exactly one of `text`
 // and `flag` set.
@@ -132,7 +132,7 @@ struct FieldTarget {
   std::string* text = nullptr;
   bool* flag = nullptr;
 };
-Status DecodeObject(std::string_view body, std::span<const FieldTarget> fields);
+util::Status DecodeObject(std::string_view body, std::span<const FieldTarget> fields);
 
 // True when the document key `key` equals the ASCII key `want` without regard
 // to case (also folding U+017F to s and U+212A to k, as Unicode case folding does).

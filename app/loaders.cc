@@ -17,39 +17,31 @@
 
 namespace lexora::app {
 
-namespace {
-
-api::Status FromCode(std::error_code e) {
-  return e ? api::Status::Error(e.message()) : api::Status::Ok();
-}
-
-}  // namespace
-
 // The word forms take most of start-up on their own, so they load early,
 // beside the classifiers and word lists.
 LoaderTable DefaultLoaders() {
   using R = miner::Resources;
   return {
-      {"sentiment classifier", [](R& r) { return FromCode(classify::tclass::Init(r.tclass)); }},
-      {"document classifier", [](R& r) { return FromCode(classify::nclass::Init(r.nclass)); }},
-      {"general stop words", [](R& r) { return FromCode(word::stop::Init(r.stop)); }},
+      {"sentiment classifier", [](R& r) { return classify::tclass::Init(r.tclass); }},
+      {"document classifier", [](R& r) { return classify::nclass::Init(r.nclass); }},
+      {"general stop words", [](R& r) { return word::stop::Init(r.stop); }},
       {"sentiment stop words",
-       [](R& r) { return FromCode(word::tclass::stop::Init(r.tclass_stop)); }},
-      {"general sequences", [](R& r) { return FromCode(word::sequence::Init(r.sequence)); }},
+       [](R& r) { return word::tclass::stop::Init(r.tclass_stop); }},
+      {"general sequences", [](R& r) { return word::sequence::Init(r.sequence); }},
       {"sentiment sequences",
-       [](R& r) { return FromCode(word::tclass::sequence::Init(r.tclass_sequence)); }},
-      {"word forms", [](R& r) { return FromCode(word::forms::Init(r.forms)); }, true},
-      {"stemmer", [](R& r) { return FromCode(word::stem::Init(r.fixed_stems, r.suffixes)); }},
-      {"gazetteer", [](R& r) { return FromCode(geo::Init(r.gazetteer)); }},
-      {"name tagger", [](R& r) { return FromCode(ner::Init(r.names)); }},
-      {"schema", [](R& r) { return FromCode(word::InitS(r.schema)); }},
-      {"keyword frequencies", [](R& r) { return FromCode(word::keyword_df::Init(r.keyword_df)); }},
+       [](R& r) { return word::tclass::sequence::Init(r.tclass_sequence); }},
+      {"word forms", [](R& r) { return word::forms::Init(r.forms); }, true},
+      {"stemmer", [](R& r) { return word::stem::Init(r.fixed_stems, r.suffixes); }},
+      {"gazetteer", [](R& r) { return geo::Init(r.gazetteer); }},
+      {"name tagger", [](R& r) { return ner::Init(r.names); }},
+      {"schema", [](R& r) { return word::InitS(r.schema); }},
+      {"keyword frequencies", [](R& r) { return word::keyword_df::Init(r.keyword_df); }},
   };
 }
 
-api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out) {
+util::Status LoadResources(const LoaderTable& loaders, miner::Resources* out) {
   // Each early loader's result; a future's destructor waits for its thread.
-  std::vector<std::future<api::Status>> early(loaders.size());
+  std::vector<std::future<util::Status>> early(loaders.size());
   for (std::size_t i = 0; i < loaders.size(); ++i) {
     if (!loaders[i].early) continue;
     const auto run = [&init = loaders[i].init, out] { return init(*out); };
@@ -60,10 +52,10 @@ api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out) {
     }
   }
   for (std::size_t i = 0; i < loaders.size(); ++i) {
-    api::Status st = early[i].valid() ? early[i].get() : loaders[i].init(*out);
-    if (!st.ok()) return api::Status::Error(std::string(loaders[i].name) + ": " + st.message());
+    util::Status st = early[i].valid() ? early[i].get() : loaders[i].init(*out);
+    if (!st.ok()) return util::Status::Error(std::string(loaders[i].name) + ": " + st.message());
   }
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 }  // namespace lexora::app

@@ -5,15 +5,15 @@
 #include <functional>
 #include <string_view>
 
-#include "api/status.h"
 #include "miner/resources.h"
+#include "util/status.h"
 
 namespace lexora::app {
 
 // One store's loader: fills its part of the resources.
 struct Loader {
   std::string_view name;
-  std::function<api::Status(miner::Resources&)> init;
+  std::function<util::Status(miner::Resources&)> init;
   // Started on a thread of its own before the first loader; its result is
   // still taken at its place in the order. It must share nothing with the
   // loaders before it.
@@ -27,7 +27,7 @@ LoaderTable DefaultLoaders();
 
 // Runs the loaders in table order into `out`. The first failure stops it
 // ("<name>: <error>"); no loader after it runs (an early one is waited for).
-api::Status LoadResources(const LoaderTable& loaders, miner::Resources* out);
+util::Status LoadResources(const LoaderTable& loaders, miner::Resources* out);
 
 }  // namespace lexora::app
 

@@ -35,7 +35,7 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
   std::signal(SIGPIPE, SIG_IGN);
 
   std::shared_ptr<log::GenericLogger> logger;
-  const api::Status built = log::New(
+  const util::Status built = log::New(
       {
           log::WithDir(opt.log_dir),
           log::WithLevel(opt.log_level),
@@ -83,7 +83,7 @@ int Run(int argc, char** argv, const LoaderTable& loaders) {
   // Destroyed before the end actions run: requests in flight get their
   // grace and their access lines before "finish".
   std::unique_ptr<http::Server> server;
-  if (api::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
+  if (util::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
     logger->Error(st.message());
     return 1;
   }

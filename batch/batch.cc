@@ -85,7 +85,7 @@ Answer AnalyseLine(http::Server& server, Line& line) {
     a.problem = "payload_too_large: longer than " + std::to_string(http::kMaxBodyBytes) + " bytes";
   } else if (status == 400) {
     api::AnalyseRequest ignored;
-    const api::Status decoded = api::Decode(req.body(), &ignored);
+    const util::Status decoded = api::Decode(req.body(), &ignored);
     a.problem = "bad_request: " +
                 (decoded.ok() ? std::string("html text extraction failed") : decoded.message());
   } else {
@@ -226,7 +226,7 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
 
   // The same stores, in the same order, as the service loads at start.
   auto resources = std::make_shared<miner::Resources>();
-  if (const api::Status st = app::LoadResources(loaders, resources.get()); !st.ok()) {
+  if (const util::Status st = app::LoadResources(loaders, resources.get()); !st.ok()) {
     report("invalid data: " + st.message());
     return 1;
   }
@@ -234,7 +234,7 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
   miner->WithWorkers(workers);
   if (opt.names == "schema") miner->WithNames(nullptr);
   std::unique_ptr<http::Server> server;
-  if (const api::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
+  if (const util::Status st = http::Server::New(miner, resources, &server); !st.ok()) {
     report(st.message());
     return 1;
   }

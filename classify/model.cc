@@ -97,13 +97,13 @@ Model BuildModel(const ModelTexts& texts) {
   return model;
 }
 
-std::error_code LoadModel(const ModelData& data, Model& out) {
+util::Status LoadModel(const ModelData& data, Model& out) {
   res::Prepared texts[4];
   const std::span<const unsigned char> streams[4] = {data.categories, data.documents, data.phrases,
                                                      data.meta};
   for (int i = 0; i < 4; ++i) {
     texts[i] = res::PrepareData(streams[i]);
-    if (texts[i].error) return texts[i].error;
+    if (!texts[i].status.ok()) return texts[i].status;
   }
   out = BuildModel({.categories = texts[0].text,
                     .documents = texts[1].text,

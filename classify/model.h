@@ -7,13 +7,13 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
 #include <vector>
 
 #include "classify/counter.h"
 #include "util/hash.h"
 #include "util/prefetch.h"
+#include "util/status.h"
 #include "word/serial.h"
 #include "word/string_table.h"
 
@@ -151,7 +151,7 @@ struct ModelData {
 // order, returning the first error (out is then left as it was); otherwise
 // builds the model into out. Only a broken gzip header is an error: a stream
 // damaged further on gives the text up to the damage.
-[[nodiscard]] std::error_code LoadModel(const ModelData& data, Model& out);
+util::Status LoadModel(const ModelData& data, Model& out);
 
 }  // namespace lexora::classify
 

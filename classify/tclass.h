@@ -9,20 +9,20 @@
 // is made; afterwards the model is only read, and any number of classifiers
 // may run at once without locks.
 
-#include <system_error>
 
 #include "classify/classifier.h"
 #include "classify/model.h"
 #include "classify/store.h"
+#include "util/status.h"
 
 namespace lexora::classify::tclass {
 
 // Loads the four embedded texts into the module-level model and releases the
 // embedded bytes. Returns the first decompression error (a broken gzip
 // header), leaving the model as it was. Start-up only.
-[[nodiscard]] std::error_code Init();
+util::Status Init();
 // The same into `out`.
-[[nodiscard]] std::error_code Init(Model& out);
+util::Status Init(Model& out);
 
 // The module-level model (empty before Init).
 const Model& Tables();

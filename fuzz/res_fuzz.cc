@@ -142,16 +142,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((control & 1) != 0) {
     const lexora::testing::Bytes packed = lexora::testing::Gzip(text, 1);
     const res::Prepared back = res::PrepareData(packed);
-    Check(!back.error && back.text == text, "gzip round trip");
+    Check(back.status.ok() && back.text == text, "gzip round trip");
   }
 
   const res::Prepared whole = res::PrepareData(Bytes(text));
   const res::Prepared cut =
       res::PrepareData(Bytes(text.substr(0, text.size() * (control >> 1) / 128)));
-  if (!whole.error) {
-    Check(cut.error || whole.text.starts_with(cut.text), "a cut stream gives other text");
+  if (whole.status.ok()) {
+    Check(!cut.status.ok() || whole.text.starts_with(cut.text), "a cut stream gives other text");
   } else {
-    Check(whole.text.empty() && cut.error, "an error with text, or a bad header read when cut");
+    Check(whole.text.empty() && !cut.status.ok(),
+          "an error with text, or a bad header read when cut");
   }
   return 0;
 }

@@ -49,9 +49,9 @@ const Coords* Store::Get(std::string_view name) const {
   return id == word::StringTable::kNone ? nullptr : &coords_[id];
 }
 
-std::error_code Load(std::span<const unsigned char> gz, Store& out) {
+util::Status Load(std::span<const unsigned char> gz, Store& out) {
   res::Prepared text = res::PrepareData(gz);
-  if (text.error) return text.error;
+  if (!text.status.ok()) return text.status;
   out = Store::Build(text.text);
   return {};
 }

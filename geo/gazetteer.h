@@ -15,10 +15,10 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "api/records.h"
+#include "util/status.h"
 #include "word/string_table.h"
 
 namespace lexora::geo {
@@ -48,11 +48,11 @@ class Store {
 
 // Builds a store from one gzip stream; on a bad gzip header returns the error
 // and leaves out unchanged.
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, Store& out);
+util::Status Load(std::span<const unsigned char> gz, Store& out);
 
 // Loads the embedded "/geo" text into `out` and releases the embedded bytes.
 // On error `out` is left as it was. Start-up only.
-[[nodiscard]] std::error_code Init(Store& out);
+util::Status Init(Store& out);
 
 }  // namespace lexora::geo
 

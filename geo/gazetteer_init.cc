@@ -6,9 +6,9 @@
 
 namespace lexora::geo {
 
-std::error_code Init(Store& out) {
+util::Status Init(Store& out) {
   static res::Texts texts(res::data::Geo());
-  if (std::error_code ec = Load(texts.Get("/geo"), out)) return ec;
+  if (util::Status st = Load(texts.Get("/geo"), out); !st.ok()) return st;
   texts.Release();
   return {};
 }

@@ -164,14 +164,14 @@ void Compare(ResponseWriter& w, const Request& r) {
   sendData(w, request.RequestID, data);
 }
 
-api::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source) {
+util::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source) {
   text::Parser parser;
   parser.TrackOffsets(source != nullptr);
   std::vector<text::ParseResult> results = parser.Parse(html);
-  if (results.size() != 1) return api::Status::Error("parse data error");
+  if (results.size() != 1) return util::Status::Error("parse data error");
   *text = std::move(results.front().text);
   if (source != nullptr) *source = std::move(results.front().source);
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 }  // namespace lexora::http

@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "api/status.h"
 #include "geo/gazetteer.h"
 #include "http/request.h"
 #include "miner/miner.h"
+#include "util/status.h"
 
 namespace lexora::text {
 class SourceMap;
@@ -39,7 +39,7 @@ void Compare(ResponseWriter& w, const Request& r);
 // elements dropped). Fails with "parse data error" when the extraction does
 // not give exactly one result. With `source`, also where the text stands in
 // the HTML.
-api::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source = nullptr);
+util::Status parseHTML(std::string_view html, std::string* text, text::SourceMap* source = nullptr);
 
 }  // namespace lexora::http
 

@@ -9,11 +9,11 @@
 
 namespace lexora::http {
 
-api::Status Server::New(std::shared_ptr<const miner::Miner> miner,
-                        std::shared_ptr<const miner::Resources> resources,
-                        std::unique_ptr<Server>* out) {
-  if (!miner) return api::Status::Error("miner not set");
-  if (!resources) return api::Status::Error("resources not set");
+util::Status Server::New(std::shared_ptr<const miner::Miner> miner,
+                         std::shared_ptr<const miner::Resources> resources,
+                         std::unique_ptr<Server>* out) {
+  if (!miner) return util::Status::Error("miner not set");
+  if (!resources) return util::Status::Error("resources not set");
   std::unique_ptr<Server> s(new Server());
   s->miner_ = std::move(miner);
   s->resources_ = std::move(resources);
@@ -53,7 +53,7 @@ api::Status Server::New(std::shared_ptr<const miner::Miner> miner,
     });
   }
   *out = std::move(s);
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 Server& Server::WithLogger(std::shared_ptr<log::Logger> logger) {
@@ -89,7 +89,7 @@ void Server::Start(std::stop_token ctx) {
   log_->Infof("start http listen %s", options_.addr.c_str());
   if (!transport_) {  // started once
     transport_ = std::make_unique<Transport>(router_, options_);
-    if (api::Status st = transport_->Serve(std::move(ctx)); !st.ok()) log_->Error(st.message());
+    if (util::Status st = transport_->Serve(std::move(ctx)); !st.ok()) log_->Error(st.message());
   }
   log_->Info("stop http listen");
 }

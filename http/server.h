@@ -8,22 +8,25 @@
 #include <stop_token>
 #include <string>
 
-#include "api/status.h"
 #include "http/router.h"
 #include "http/transport.h"
 #include "log/logger.h"
 #include "miner/miner.h"
 #include "miner/resources.h"
+#include "util/status.h"
 
 namespace lexora::http {
 
+// Its settings are chained setters (WithLogger, WithAddr, WithTLS,
+// WithWorkers), as the miner's are, not an option struct: the entry sets each
+// one by its name, and each has a default until set (see each).
 class Server {
  public:
   // A server with the route table filled; "miner not set" without a miner,
   // "resources not set" without the resources.
-  static api::Status New(std::shared_ptr<const miner::Miner> miner,
-                         std::shared_ptr<const miner::Resources> resources,
-                         std::unique_ptr<Server>* out);
+  static util::Status New(std::shared_ptr<const miner::Miner> miner,
+                          std::shared_ptr<const miner::Resources> resources,
+                          std::unique_ptr<Server>* out);
 
   Server& WithLogger(std::shared_ptr<log::Logger> logger);
   // "host:port"; "127.0.0.1:8000" until set. An empty host means every

@@ -195,7 +195,7 @@ struct Transport::Impl {
   template <class Stream>
   struct Conn;
 
-  api::Status Listen();
+  util::Status Listen();
   asio::awaitable<void> AcceptLoop();
   template <class Stream>
   asio::awaitable<void> Session(std::shared_ptr<Conn<Stream>> c);
@@ -247,17 +247,19 @@ struct Transport::Impl::Conn : ConnBase, std::enable_shared_from_this<Conn<Strea
   bool idle = true;  // waiting for a request (or a handshake)
 };
 
-api::Status Transport::Impl::Listen() {
+util::Status Transport::Impl::Listen() {
   const std::string& addr = options.addr;
   const auto colon = addr.rfind(':');
-  if (colon == std::string::npos) return api::Status::Error("listen tcp " + addr + ": missing port in address");
+  if (colon == std::string::npos) {
+    return util::Status::Error("listen tcp " + addr + ": missing port in address");
+  }
   std::string host = addr.substr(0, colon);
   const std::string port = addr.substr(colon + 1);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   char* end = nullptr;
   const long p = std::strtol(port.c_str(), &end, 10);
   if (port.empty() || *end != '\0' || p < 0 || p > 65535) {
-    return api::Status::Error("listen tcp " + addr + ": invalid port");
+    return util::Status::Error("listen tcp " + addr + ": invalid port");
   }
   boost::system::error_code ec;
   tcp::endpoint ep;
@@ -267,24 +269,24 @@ api::Status Transport::Impl::Listen() {
     tcp::resolver resolver(ioc);
     auto results = resolver.resolve(host, port, tcp::resolver::numeric_service, ec);
     if (ec || results.empty()) {
-      return api::Status::Error("listen tcp " + addr + ": lookup " + host + ": " + ec.message());
+      return util::Status::Error("listen tcp " + addr + ": lookup " + host + ": " + ec.message());
     }
     ep = results.begin()->endpoint();
   }
   if (!options.cert.empty() && !options.key.empty()) {
     tls.emplace(ssl::context::tls_server);
     if (!ConfigureTls(tls->native_handle())) {
-      return api::Status::Error("tls configuration refused by the TLS library");
+      return util::Status::Error("tls configuration refused by the TLS library");
     }
     tls->use_certificate_chain_file(options.cert, ec);
-    if (ec) return api::Status::Error("open " + options.cert + ": " + ec.message());
+    if (ec) return util::Status::Error("open " + options.cert + ": " + ec.message());
     tls->use_private_key_file(options.key, ssl::context::pem, ec);
-    if (ec) return api::Status::Error("open " + options.key + ": " + ec.message());
+    if (ec) return util::Status::Error("open " + options.key + ": " + ec.message());
   }
   acceptor.emplace(ioc);
   auto fail = [&](const char* op) {
     acceptor.reset();
-    return api::Status::Error("listen tcp " + addr + ": " + op + ": " + ec.message());
+    return util::Status::Error("listen tcp " + addr + ": " + op + ": " + ec.message());
   };
   acceptor->open(ep.protocol(), ec);
   if (ec && host.empty()) {  // no IPv6: every IPv4 interface
@@ -299,7 +301,7 @@ api::Status Transport::Impl::Listen() {
   if (ec) return fail("bind");
   acceptor->listen(asio::socket_base::max_listen_connections, ec);
   if (ec) return fail("listen");
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 void Transport::Impl::Register(const std::shared_ptr<ConnBase>& c) {
@@ -540,9 +542,9 @@ Transport::~Transport() {
   if (impl_->workers) impl_->workers->join();
 }
 
-api::Status Transport::Serve(std::stop_token ctx) {
+util::Status Transport::Serve(std::stop_token ctx) {
   Impl* impl = impl_.get();
-  if (api::Status st = impl->Listen(); !st.ok()) return st;
+  if (util::Status st = impl->Listen(); !st.ok()) return st;
   impl->workers.emplace(impl->options.threads);
   std::future<void> done = impl->accept_done.get_future();
   asio::co_spawn(impl->acceptor->get_executor(), impl->AcceptLoop(), asio::detached);
@@ -551,8 +553,8 @@ api::Status Transport::Serve(std::stop_token ctx) {
     impl->threads.emplace_back([impl] { impl->ioc.run(); });
   }
   done.wait();
-  if (impl->serve_error) return api::Status::Error(impl->serve_error.message());
-  return api::Status::Ok();
+  if (impl->serve_error) return util::Status::Error(impl->serve_error.message());
+  return util::Status::Ok();
 }
 
 }  // namespace lexora::http

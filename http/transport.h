@@ -27,8 +27,8 @@
 #include <stop_token>
 #include <string>
 
-#include "api/status.h"
 #include "http/router.h"
+#include "util/status.h"
 
 namespace lexora::http {
 
@@ -54,7 +54,7 @@ class Transport {
   // Listens, then serves until `ctx` is stopped, when it closes the listener
   // at once and returns; requests in flight get their grace in the
   // background. The error is why it could not listen or stopped accepting.
-  api::Status Serve(std::stop_token ctx);
+  util::Status Serve(std::stop_token ctx);
 
  private:
   struct Impl;

@@ -79,23 +79,27 @@ bool ProfileTable::Insert(std::uint64_t code, std::size_t language) {
   return true;
 }
 
-std::string LoadProfiles(std::span<const res::Blob> files,
-                         std::span<const std::string_view> required, ProfileTable& table) {
+util::Status LoadProfiles(std::span<const res::Blob> files,
+                          std::span<const std::string_view> required, ProfileTable& table) {
   for (std::string_view name : required) {
     bool found = std::any_of(files.begin(), files.end(),
                              [name](const res::Blob& f) { return f.key == name; });
-    if (!found) return "load file " + std::string(name) + " error: file does not exist";
+    if (!found) {
+      return util::Status::Error("load file " + std::string(name) + " error: file does not exist");
+    }
   }
   std::vector<const res::Blob*> sorted;
   for (const res::Blob& f : files) sorted.push_back(&f);
   std::sort(sorted.begin(), sorted.end(),
             [](const res::Blob* a, const res::Blob* b) { return a->key < b->key; });
-  if (sorted.size() > kMaxLanguages) return "load profiles error: too many files";
+  if (sorted.size() > kMaxLanguages) {
+    return util::Status::Error("load profiles error: too many files");
+  }
   std::vector<std::uint64_t> codes;
   for (const res::Blob* f : sorted) {
     if (f->bytes.size() < kProfileCodes * 8) {
-      return "decode file " + std::string(f->key) +
-             " error: " + (f->bytes.empty() ? "EOF" : "unexpected EOF");
+      return util::Status::Error("decode file " + std::string(f->key) +
+                                 " error: " + (f->bytes.empty() ? "EOF" : "unexpected EOF"));
     }
     for (std::size_t i = 0; i < kProfileCodes; ++i) {
       codes.push_back(ReadBigEndian(f->bytes.data() + i * 8));
@@ -114,7 +118,7 @@ std::string LoadProfiles(std::span<const res::Blob> files,
         fits = table.Insert(codes[language * kProfileCodes + i], language);
       }
     }
-    if (fits) return "";
+    if (fits) return util::Status::Ok();
   }
 }
 
@@ -124,9 +128,9 @@ const ProfileTable& BuiltInProfiles() {
         "ar.lng", "be.lng", "bg.lng", "de.lng", "el.lng", "en.lng", "es.lng", "fr.lng", "hy.lng",
         "it.lng", "ka.lng", "kk.lng", "mk.lng", "ru.lng", "sr.lng", "uk.lng", "zh.lng"};
     auto* t = new ProfileTable();
-    std::string error = LoadProfiles(EmbeddedProfiles(), kRequired, *t);
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    const util::Status loaded = LoadProfiles(EmbeddedProfiles(), kRequired, *t);
+    if (!loaded.ok()) {
+      std::fprintf(stderr, "%s\n", loaded.message().c_str());
       std::exit(1);
     }
     return t;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/blob.h"
+#include "util/status.h"
 
 namespace lexora::lang {
 
@@ -93,8 +94,8 @@ class ProfileTable {
   std::string Languages(std::uint64_t code) const;
 
  private:
-  friend std::string LoadProfiles(std::span<const res::Blob>, std::span<const std::string_view>,
-                                  ProfileTable&);
+  friend util::Status LoadProfiles(std::span<const res::Blob>, std::span<const std::string_view>,
+                                   ProfileTable&);
   explicit ProfileTable(std::size_t slots);
   // False when the probe would run past the tail.
   [[nodiscard]] bool Insert(std::uint64_t code, std::size_t language);
@@ -110,14 +111,13 @@ class ProfileTable {
 
 // Builds `table` from profile files, in ascending order of their names; the
 // language code is the first two characters of a name. Every name listed in
-// `required` must be among the files. Returns "" on success, otherwise the
-// start-up failure text:
+// `required` must be among the files. Returns ok, or the error whose text is
+// the start-up failure text:
 //   "load file <name> error: <reason>"    a required file is missing
 //   "decode file <name> error: <reason>"  a file shorter than 1000 codes
 // A failure leaves `table` unspecified.
-[[nodiscard]] std::string LoadProfiles(std::span<const res::Blob> files,
-                                       std::span<const std::string_view> required,
-                                       ProfileTable& table);
+util::Status LoadProfiles(std::span<const res::Blob> files,
+                          std::span<const std::string_view> required, ProfileTable& table);
 
 // The seventeen profiles compiled into the program ("ar.lng" ... "zh.lng"),
 // loaded on first use, which is during program initialisation: a program that

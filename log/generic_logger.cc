@@ -83,14 +83,14 @@ Writer FdWriter(int fd) {
 Option WithDir(std::string dir) {
   return [dir = std::move(dir)](GenericLogger& l) {
     l.dir_ = dir;
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
 Option WithName(std::string name) {
   return [name = std::move(name)](GenericLogger& l) {
     l.name_ = name;
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
@@ -104,18 +104,18 @@ Option WithLevel(std::string level) {
     for (int i = 0; i < 5; ++i) {
       if (lower == kWords[i]) {
         l.level_ = i + 1;
-        return api::Status::Ok();
+        return util::Status::Ok();
       }
     }
-    return api::Status::Error("invalid log level=" + level);
+    return util::Status::Error("invalid log level=" + level);
   };
 }
 
 Option WithKeepFiles(int n) {
   return [n](GenericLogger& l) {
-    if (n <= 0) return api::Status::Error("invalid keep files number");
+    if (n <= 0) return util::Status::Error("invalid keep files number");
     l.keep_files_ = n;
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
@@ -139,40 +139,40 @@ Option WithPeriod(std::string period) {
       l.period_ = GenericLogger::Period::kDay;
       l.interval_ = hours(24);
     }
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
 Option WithWriter(Writer writer) {
   return [writer = std::move(writer)](GenericLogger& l) {
     if (writer) l.writers_.push_back(writer);
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
 Option WithClock(Clock clock) {
   return [clock = std::move(clock)](GenericLogger& l) {
     l.clock_ = clock;
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
 Option WithTick(std::chrono::milliseconds tick) {
   return [tick](GenericLogger& l) {
     l.tick_ = tick;
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
 }
 
-api::Status New(const std::vector<Option>& options, std::shared_ptr<GenericLogger>* out) {
+util::Status New(const std::vector<Option>& options, std::shared_ptr<GenericLogger>* out) {
   std::shared_ptr<GenericLogger> l(new GenericLogger());
   for (const Option& option : options) {
     if (!option) continue;
-    if (api::Status st = option(*l); !st.ok()) return st;
+    if (util::Status st = option(*l); !st.ok()) return st;
   }
   l->Start();
   *out = std::move(l);
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 GenericLogger::~GenericLogger() { Close(); }

@@ -14,6 +14,11 @@
 //
 // Thread safety: every operation may be called from any thread. Close()
 // writes every message queued before it, then stops both threads.
+//
+// Options are functions applied in order (WithDir, WithLevel, ...), not the
+// option struct of the other libraries: each can fail on its own value with
+// its own text ("invalid keep files number"), and callers and tests name them
+// one by one in the order they apply.
 
 #include <chrono>
 #include <condition_variable>
@@ -26,13 +31,13 @@
 #include <thread>
 #include <vector>
 
-#include "api/status.h"
 #include "log/logger.h"
+#include "util/status.h"
 
 namespace lexora::log {
 
 class GenericLogger;
-using Option = std::function<api::Status(GenericLogger&)>;
+using Option = std::function<util::Status(GenericLogger&)>;
 // An extra destination; called by the writer thread with one line (newline
 // included). Must not throw.
 using Writer = std::function<void(std::string_view line)>;
@@ -41,7 +46,7 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // Builds a logger: options are applied in order (empty ones skipped); the
 // first that fails ends New with its error and no logger. Then the writer and
 // ticker threads start.
-api::Status New(const std::vector<Option>& options, std::shared_ptr<GenericLogger>* out);
+util::Status New(const std::vector<Option>& options, std::shared_ptr<GenericLogger>* out);
 
 Option WithDir(std::string dir);       // "" means no files
 Option WithName(std::string name);     // "" means no files
@@ -72,7 +77,7 @@ class GenericLogger final : public Logger {
   void Put(Level level, std::string text) override;
 
  private:
-  friend api::Status New(const std::vector<Option>&, std::shared_ptr<GenericLogger>*);
+  friend util::Status New(const std::vector<Option>&, std::shared_ptr<GenericLogger>*);
   friend Option WithDir(std::string);
   friend Option WithName(std::string);
   friend Option WithLevel(std::string);

@@ -42,7 +42,7 @@ std::string ToText(const T& v) {
   } else if constexpr (std::is_base_of_v<std::exception, T>) {
     return v.what();
   } else if constexpr (requires { v.message(); }) {
-    return std::string(v.message());  // error_code, api::Status
+    return std::string(v.message());  // error_code, util::Status
   } else {
     std::ostringstream os;
     os << v;

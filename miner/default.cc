@@ -21,12 +21,12 @@ struct ClassifierParts {
         stop(stop_set, WordList::Rules::kStop),
         stems(r.fixed_stems, r.suffixes) {}
 
-  api::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
+  util::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
     auto result = classify::Classifier(*model, &seq, &stop, stems).Classify(text);
-    if (!result.error.empty()) return api::Status::Error(std::move(result.error));
+    if (!result.error.empty()) return util::Status::Error(std::move(result.error));
     out->reserve(result.weights.size());
     for (auto& [name, weight] : result.weights) out->push_back({name, weight});
-    return api::Status::Ok();
+    return util::Status::Ok();
   }
 
   const classify::Model* model;

@@ -203,7 +203,7 @@ void Miner::Run(const std::function<void()>& task) const {
   task();  // run it here rather than not at all
 }
 
-api::Status Miner::Process(const Input& input, Output* out) const {
+util::Status Miner::Process(const Input& input, Output* out) const {
   const std::string text = CombinedText(input);
 
   StateResult found;
@@ -253,7 +253,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     if (input.Mentions) mentions = ToMentions(input, found.Spans, ranges, added, found);
   };
   auto categories = [&] {
-    api::Status status = analysers_.categories(text, &cats);
+    util::Status status = analysers_.categories(text, &cats);
     if (!status.ok()) {
       errors.Put(status.message());
       cats.clear();
@@ -266,7 +266,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   };
   auto sentiment = [&] {
     std::vector<CatRecord> weights;
-    api::Status status = analysers_.sentiment(text, &weights);
+    util::Status status = analysers_.sentiment(text, &weights);
     if (!status.ok()) {
       errors.Put(status.message());
       return;
@@ -304,7 +304,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
   pending.wait();
 
   std::string error;
-  if (errors.Take(&error)) return api::Status::Error(std::move(error));
+  if (errors.Take(&error)) return util::Status::Error(std::move(error));
 
   out->ID = input.ID;
   out->URL = input.URL;
@@ -334,7 +334,7 @@ api::Status Miner::Process(const Input& input, Output* out) const {
     out->Slang = false;
     out->Mentions.clear();
   }
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 }  // namespace lexora::miner

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api/status.h"
 #include "log/logger.h"
 #include "miner/resources.h"
 #include "miner/state.h"
 #include "ner/names.h"
+#include "util/status.h"
 #include "word/forms.h"
 #include "word/schema.h"
 
@@ -76,7 +76,7 @@ struct Output {
 // The three analyses besides keyword mining, each run on the combined text.
 // A classifier returns the weight of every category it found, or an error.
 struct Analysers {
-  using Classify = std::function<api::Status(std::string_view text, std::vector<CatRecord>* out)>;
+  using Classify = std::function<util::Status(std::string_view text, std::vector<CatRecord>* out)>;
   Classify categories;
   Classify sentiment;
   std::function<std::string(std::string_view text)> language;
@@ -94,6 +94,10 @@ struct Analysers {
 // language is dropped (see ReadsAsRussian).
 //
 // Thread safety: Process may run on any number of threads at once.
+//
+// Its settings are chained setters (WithLogger, WithWorkers, WithNames), as
+// the server's are, not an option struct: the entry sets each one by its
+// name as it builds the service, and each has a default until set.
 class Miner {
  public:
   // The miner over the loaded resources, which it keeps.
@@ -117,7 +121,7 @@ class Miner {
   // Analyses one document. On failure `out` is left alone and the status is
   // the first error a worker reported. An analysis that has started always
   // runs to completion.
-  api::Status Process(const Input& input, Output* out) const;
+  util::Status Process(const Input& input, Output* out) const;
 
   // The text the workers read: title, " . ", content, " . ", " . ".
   static std::string CombinedText(const Input& input);

@@ -535,9 +535,9 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
   spans = std::move(out);
 }
 
-std::error_code Load(std::span<const unsigned char> gz, Model& out) {
+util::Status Load(std::span<const unsigned char> gz, Model& out) {
   res::Prepared p = res::PrepareData(gz);
-  if (p.error) return p.error;
+  if (!p.status.ok()) return p.status;
   out = Model::Build(p.text);
   return {};
 }

@@ -25,10 +25,10 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "ner/words.h"
+#include "util/status.h"
 #include "word/forms.h"
 
 namespace lexora::ner {
@@ -175,11 +175,11 @@ class Tagger {
 
 // Loads a model from one gzip stream; on a bad gzip header returns the error
 // and leaves out unchanged.
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, Model& out);
+util::Status Load(std::span<const unsigned char> gz, Model& out);
 
 // Loads the embedded "/ner" text into `out` and releases the embedded bytes.
 // Start-up only.
-[[nodiscard]] std::error_code Init(Model& out);
+util::Status Init(Model& out);
 
 }  // namespace lexora::ner
 

@@ -6,9 +6,9 @@
 
 namespace lexora::ner {
 
-std::error_code Init(Model& out) {
+util::Status Init(Model& out) {
   static res::Texts texts(res::data::Ner());
-  if (std::error_code ec = Load(texts.Get("/ner"), out)) return ec;
+  if (util::Status st = Load(texts.Get("/ner"), out); !st.ok()) return st;
   texts.Release();
   return {};
 }

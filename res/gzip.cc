@@ -61,13 +61,13 @@ std::error_code make_error_code(GzipError e) { return {static_cast<int>(e), Gzip
 Prepared PrepareData(std::span<const unsigned char> gz) {
   Prepared out;
   if (gz.empty()) {
-    out.error = GzipError::kHeader;
+    out.status = util::Status::Error(GzipError::kHeader);
     return out;
   }
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
   if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) {
-    out.error = GzipError::kMemory;
+    out.status = util::Status::Error(GzipError::kMemory);
     return out;
   }
   gz_header header;
@@ -118,7 +118,7 @@ Prepared PrepareData(std::span<const unsigned char> gz) {
   if (!first_header_done) {
     out.text.clear();
     out.text.shrink_to_fit();
-    out.error = GzipError::kHeader;
+    out.status = util::Status::Error(GzipError::kHeader);
     return out;
   }
   out.text.resize(used);

@@ -5,6 +5,8 @@
 #include <string>
 #include <system_error>
 
+#include "util/status.h"
+
 namespace lexora::res {
 
 // Errors of the gzip reader. Only a broken start of the stream is an error;
@@ -20,7 +22,7 @@ std::error_code make_error_code(GzipError e);
 // The text of one resource, or the reason there is none.
 struct Prepared {
   std::string text;
-  std::error_code error;
+  util::Status status;
 };
 
 // Decompresses one resource's gzip stream into its text.

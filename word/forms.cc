@@ -110,9 +110,9 @@ bool Index::Walk(std::string_view word, FormVisitor visit, int splits) const {
       splits + 1);
 }
 
-std::error_code Load(std::span<const unsigned char> gz, Index& out) {
+util::Status Load(std::span<const unsigned char> gz, Index& out) {
   res::Prepared text = res::PrepareData(gz);
-  if (text.error) return text.error;
+  if (!text.status.ok()) return text.status;
   out = Index::Build(text.text);
   return {};
 }

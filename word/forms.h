@@ -15,9 +15,9 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
-#include <system_error>
 
 #include "util/function_ref.h"
+#include "util/status.h"
 #include "word/hyphen.h"
 #include "word/string_table.h"
 
@@ -67,13 +67,13 @@ class Index {
 
 // Builds an index from one gzip stream (the format above). On a bad gzip
 // header returns the error and leaves out unchanged.
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, Index& out);
+util::Status Load(std::span<const unsigned char> gz, Index& out);
 
 // Loads the embedded "/formsdb" text into the module-level index and releases
 // the embedded bytes. On error the index is left as it was. Start-up only.
-[[nodiscard]] std::error_code Init();
+util::Status Init();
 // The same into `out`.
-[[nodiscard]] std::error_code Init(Index& out);
+util::Status Init(Index& out);
 
 // The module-level index (empty before Init).
 const Index& Default();

@@ -4,11 +4,11 @@
 
 namespace lexora::word::forms {
 
-std::error_code Init() { return Init(internal::ModuleForms()); }
+util::Status Init() { return Init(internal::ModuleForms()); }
 
-std::error_code Init(Index& out) {
+util::Status Init(Index& out) {
   static res::Texts texts(res::data::Forms());
-  if (std::error_code ec = Load(texts.Get("/formsdb"), out)) return ec;
+  if (util::Status st = Load(texts.Get("/formsdb"), out); !st.ok()) return st;
   texts.Release();
   return {};
 }

@@ -18,8 +18,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <unordered_map>
+
+#include "util/status.h"
 
 namespace lexora::word::keyword_df {
 
@@ -54,7 +55,7 @@ class Table {
 
 // Loads the embedded text into `out` and releases the embedded bytes;
 // returns the decompression error of a broken text. Start-up only.
-[[nodiscard]] std::error_code Init(Table& out);
+util::Status Init(Table& out);
 
 }  // namespace lexora::word::keyword_df
 

@@ -5,10 +5,10 @@
 
 namespace lexora::word::keyword_df {
 
-std::error_code Init(Table& out) {
+util::Status Init(Table& out) {
   static res::Texts texts(res::data::KeywordDf());
   res::Prepared prepared = res::PrepareData(texts.Get("/keywords/df"));
-  if (prepared.error) return prepared.error;
+  if (!prepared.status.ok()) return prepared.status;
   out = Table::Parse(prepared.text);
   texts.Release();
   return {};

@@ -26,11 +26,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "util/flat_table.h"
 #include "util/hash.h"
+#include "util/status.h"
 #include "word/keyword_df.h"
 
 namespace lexora::word {
@@ -136,9 +136,9 @@ class SchemaIndex {
 // the embedded bytes. Returns the decompression error of a broken gzip header,
 // leaving the index as it was; a duplicate key ends the process (see Init).
 // Start-up only.
-[[nodiscard]] std::error_code InitS();
+util::Status InitS();
 // The same into `out`.
-[[nodiscard]] std::error_code InitS(SchemaIndex& out);
+util::Status InitS(SchemaIndex& out);
 
 // Builds the module-level index from the decompressed "/schemadb" text. A
 // duplicate key writes "double schema key: <key>" to standard error and ends

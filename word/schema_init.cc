@@ -8,10 +8,10 @@ namespace lexora::word {
 namespace {
 
 template <class Build>
-std::error_code Load(Build build) {
+util::Status Load(Build build) {
   static res::Texts texts(res::data::Schema());
   res::Prepared prepared = res::PrepareData(texts.Get("/schemadb"));
-  if (prepared.error) return prepared.error;
+  if (!prepared.status.ok()) return prepared.status;
   build(prepared.text);
   texts.Release();
   return {};
@@ -19,11 +19,11 @@ std::error_code Load(Build build) {
 
 }  // namespace
 
-std::error_code InitS() {
+util::Status InitS() {
   return Load([](std::string_view text) { Init(text); });
 }
 
-std::error_code InitS(SchemaIndex& out) {
+util::Status InitS(SchemaIndex& out) {
   return Load([&out](std::string_view text) { Init(text, out); });
 }
 

@@ -4,11 +4,11 @@
 
 namespace lexora::word::sequence {
 
-std::error_code Init() { return Init(internal::ModuleSequence()); }
+util::Status Init() { return Init(internal::ModuleSequence()); }
 
-std::error_code Init(WordSet& out) {
+util::Status Init(WordSet& out) {
   static res::Texts texts(res::data::WordSequence());
-  if (std::error_code ec = Load(texts.Get("/words/sequence"), out)) return ec;
+  if (util::Status st = Load(texts.Get("/words/sequence"), out); !st.ok()) return st;
   texts.Release();
   return {};
 }

@@ -247,12 +247,12 @@ void Processor::ProcessInto(std::string_view word, std::string* out) const {
   out->assign(word);
 }
 
-std::error_code Load(std::span<const unsigned char> fixed_gz,
+util::Status Load(std::span<const unsigned char> fixed_gz,
                      std::span<const unsigned char> suffix_gz, Store& fixed, Store& suffix) {
   res::Prepared fixed_text = res::PrepareData(fixed_gz);
-  if (fixed_text.error) return fixed_text.error;
+  if (!fixed_text.status.ok()) return fixed_text.status;
   res::Prepared suffix_text = res::PrepareData(suffix_gz);
-  if (suffix_text.error) return suffix_text.error;
+  if (!suffix_text.status.ok()) return suffix_text.status;
   fixed = Store::Build(fixed_text.text);
   suffix = Store::Build(suffix_text.text);
   return {};

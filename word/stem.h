@@ -39,9 +39,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
 
 #include "util/function_ref.h"
+#include "util/status.h"
 #include "word/hyphen.h"
 #include "word/serial.h"
 #include "word/string_table.h"
@@ -111,16 +111,16 @@ class Processor {
 
 // Builds both stores from their gzip streams: decompresses fixed then suffix,
 // returning the first error (out untouched), then parses.
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> fixed_gz,
+util::Status Load(std::span<const unsigned char> fixed_gz,
                                    std::span<const unsigned char> suffix_gz, Store& fixed,
                                    Store& suffix);
 
 // Loads the embedded "/stem/fixed" and "/stem/suffix" texts into the
 // module-level stores and releases the embedded bytes. On error the stores are
 // left as they were. Start-up only.
-[[nodiscard]] std::error_code Init();
+util::Status Init();
 // The same into the given stores.
-[[nodiscard]] std::error_code Init(Store& fixed, Store& suffix);
+util::Status Init(Store& fixed, Store& suffix);
 
 // A processor over the module-level stores (empty before Init: every word
 // then goes through the number, hyphen and plain rules only).

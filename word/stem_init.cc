@@ -4,13 +4,13 @@
 
 namespace lexora::word::stem {
 
-std::error_code Init() { return Init(internal::ModuleFixedStems(), internal::ModuleSuffixes()); }
+util::Status Init() { return Init(internal::ModuleFixedStems(), internal::ModuleSuffixes()); }
 
-std::error_code Init(Store& fixed, Store& suffix) {
+util::Status Init(Store& fixed, Store& suffix) {
   static res::Texts texts(res::data::Stem());
-  if (std::error_code ec = Load(texts.Get("/stem/fixed"), texts.Get("/stem/suffix"),
-                                fixed, suffix)) {
-    return ec;
+  if (util::Status st = Load(texts.Get("/stem/fixed"), texts.Get("/stem/suffix"),
+                                fixed, suffix); !st.ok()) {
+    return st;
   }
   texts.Release();
   return {};

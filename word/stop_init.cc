@@ -4,13 +4,13 @@
 
 namespace lexora::word::stop {
 
-std::error_code Init() { return Init(internal::ModuleStop()); }
+util::Status Init() { return Init(internal::ModuleStop()); }
 
-std::error_code Init(WordSet& out) {
+util::Status Init(WordSet& out) {
   static res::Texts texts(res::data::WordStop());
-  if (std::error_code ec = Load(texts.Get("/words/stop", 0), texts.Get("/words/stop", 1),
-                                out)) {
-    return ec;
+  if (util::Status st = Load(texts.Get("/words/stop", 0), texts.Get("/words/stop", 1),
+                                out); !st.ok()) {
+    return st;
   }
   texts.Release();
   return {};

@@ -4,11 +4,13 @@
 
 namespace lexora::word::tclass::sequence {
 
-std::error_code Init() { return Init(internal::ModuleTclassSequence()); }
+util::Status Init() { return Init(internal::ModuleTclassSequence()); }
 
-std::error_code Init(WordSet& out) {
+util::Status Init(WordSet& out) {
   static res::Texts texts(res::data::TclassSequence());
-  if (std::error_code ec = word::sequence::Load(texts.Get("/words/sequence"), out)) return ec;
+  if (util::Status st = word::sequence::Load(texts.Get("/words/sequence"), out); !st.ok()) {
+    return st;
+  }
   texts.Release();
   return {};
 }

@@ -4,14 +4,14 @@
 
 namespace lexora::word::tclass::stop {
 
-std::error_code Init() { return Init(internal::ModuleTclassStop()); }
+util::Status Init() { return Init(internal::ModuleTclassStop()); }
 
-std::error_code Init(WordSet& out) {
+util::Status Init(WordSet& out) {
   static res::Texts texts(res::data::TclassStop());
-  if (std::error_code ec = word::stop::Load(texts.Get("/words/stop", 0),
+  if (util::Status st = word::stop::Load(texts.Get("/words/stop", 0),
                                             texts.Get("/words/stop", 1),
-                                            out)) {
-    return ec;
+                                            out); !st.ok()) {
+    return st;
   }
   texts.Release();
   return {};

@@ -45,12 +45,12 @@ WordSet stop::ReadData(std::span<const std::string_view> texts) {
   return set;
 }
 
-std::error_code stop::Load(std::span<const unsigned char> first_gz,
+util::Status stop::Load(std::span<const unsigned char> first_gz,
                            std::span<const unsigned char> second_gz, WordSet& out) {
   res::Prepared first = res::PrepareData(first_gz);
-  if (first.error) return first.error;
+  if (!first.status.ok()) return first.status;
   res::Prepared second = res::PrepareData(second_gz);
-  if (second.error) return second.error;
+  if (!second.status.ok()) return second.status;
   const std::string_view texts[] = {first.text, second.text};
   out = ReadData(texts);
   return {};
@@ -62,9 +62,9 @@ WordSet sequence::ReadData(std::string_view text) {
   return set;
 }
 
-std::error_code sequence::Load(std::span<const unsigned char> gz, WordSet& out) {
+util::Status sequence::Load(std::span<const unsigned char> gz, WordSet& out) {
   res::Prepared text = res::PrepareData(gz);
-  if (text.error) return text.error;
+  if (!text.status.ok()) return text.status;
   out = ReadData(text.text);
   return {};
 }

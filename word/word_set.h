@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <system_error>
 
+#include "util/status.h"
 #include "word/serial.h"
 #include "word/string_table.h"
 
@@ -138,7 +138,7 @@ inline bool Check(const WordSet& set, std::string_view s) {
 
 // Decompresses both gzip streams (first error returned, out untouched), then
 // builds the set.
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> first_gz,
+util::Status Load(std::span<const unsigned char> first_gz,
                                    std::span<const unsigned char> second_gz, WordSet& out);
 
 }  // namespace stop
@@ -148,7 +148,7 @@ namespace sequence {
 // Builds a sequence set from a decompressed text.
 WordSet ReadData(std::string_view text);
 
-[[nodiscard]] std::error_code Load(std::span<const unsigned char> gz, WordSet& out);
+util::Status Load(std::span<const unsigned char> gz, WordSet& out);
 
 }  // namespace sequence
 
@@ -205,16 +205,16 @@ class ListStorage final : public Store {
 namespace stop {
 // Loads the two embedded general "/words/stop" texts into the module-level
 // set and releases them. Start-up only.
-[[nodiscard]] std::error_code Init();
-[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
+util::Status Init();
+util::Status Init(WordSet& out);  // the same into `out`
 // The general stop list.
 using Storage = ListStorage<ListId::kStop>;
 }  // namespace stop
 
 namespace sequence {
 // Loads the embedded general "/words/sequence" text. Start-up only.
-[[nodiscard]] std::error_code Init();
-[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
+util::Status Init();
+util::Status Init(WordSet& out);  // the same into `out`
 // The general sequence list.
 using Storage = ListStorage<ListId::kSequence>;
 }  // namespace sequence
@@ -223,14 +223,14 @@ using Storage = ListStorage<ListId::kSequence>;
 namespace tclass {
 namespace stop {
 // Loads the two embedded sentiment "/words/stop" texts. Start-up only.
-[[nodiscard]] std::error_code Init();
-[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
+util::Status Init();
+util::Status Init(WordSet& out);  // the same into `out`
 using Storage = ListStorage<ListId::kTclassStop>;
 }  // namespace stop
 namespace sequence {
 // Loads the embedded sentiment "/words/sequence" text. Start-up only.
-[[nodiscard]] std::error_code Init();
-[[nodiscard]] std::error_code Init(WordSet& out);  // the same into `out`
+util::Status Init();
+util::Status Init(WordSet& out);  // the same into `out`
 using Storage = ListStorage<ListId::kTclassSequence>;
 }  // namespace sequence
 }  // namespace tclass

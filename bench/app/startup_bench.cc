@@ -54,19 +54,19 @@ Holder Keep(T&& value) {
 // the two stop lists, the two sequence lists).
 Holder LoadModel(std::span<const res::Blob> t) {
   auto model = std::make_shared<classify::Model>();
-  if (classify::LoadModel({Nth(t, 0), Nth(t, 1), Nth(t, 2), Nth(t, 3)}, *model)) std::abort();
+  if (!classify::LoadModel({Nth(t, 0), Nth(t, 1), Nth(t, 2), Nth(t, 3)}, *model).ok()) std::abort();
   return model;
 }
 
 Holder LoadStop(std::span<const res::Blob> t) {
   word::WordSet set;
-  if (word::stop::Load(Nth(t, 0), Nth(t, 1), set)) std::abort();
+  if (!word::stop::Load(Nth(t, 0), Nth(t, 1), set).ok()) std::abort();
   return Keep(std::move(set));
 }
 
 Holder LoadSequence(std::span<const res::Blob> t) {
   word::WordSet set;
-  if (word::sequence::Load(Nth(t, 0), set)) std::abort();
+  if (!word::sequence::Load(Nth(t, 0), set).ok()) std::abort();
   return Keep(std::move(set));
 }
 
@@ -81,7 +81,7 @@ const std::vector<Case>& Cases() {
       {"forms", res::data::Forms,
        [](std::span<const res::Blob> t) {
          word::forms::Index index;
-         if (word::forms::Load(Nth(t, 0), index)) std::abort();
+         if (!word::forms::Load(Nth(t, 0), index).ok()) std::abort();
          return Keep(std::move(index));
        }},
       {"schema", res::data::Schema,
@@ -95,7 +95,9 @@ const std::vector<Case>& Cases() {
       {"stem", res::data::Stem,
        [](std::span<const res::Blob> t) {
          auto stores = std::make_shared<std::pair<word::stem::Store, word::stem::Store>>();
-         if (word::stem::Load(Nth(t, 0), Nth(t, 1), stores->first, stores->second)) std::abort();
+         if (!word::stem::Load(Nth(t, 0), Nth(t, 1), stores->first, stores->second).ok()) {
+           std::abort();
+         }
          return Holder(std::move(stores));
        }},
       {"nclass", res::data::Nclass, LoadModel},
@@ -103,7 +105,7 @@ const std::vector<Case>& Cases() {
       {"geo", res::data::Geo,
        [](std::span<const res::Blob> t) {
          geo::Store store;
-         if (geo::Load(Nth(t, 0), store)) std::abort();
+         if (!geo::Load(Nth(t, 0), store).ok()) std::abort();
          return Keep(std::move(store));
        }},
       {"word_stop", res::data::WordStop, LoadStop},

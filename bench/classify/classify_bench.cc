@@ -79,9 +79,9 @@ class Corpus {
 
  private:
   Corpus() {
-    if (word::stem::Init() || word::stop::Init() || word::sequence::Init() ||
-        word::tclass::stop::Init() || word::tclass::sequence::Init() || nclass::Init() ||
-        tclass::Init()) {
+    if (!word::stem::Init().ok() || !word::stop::Init().ok() || !word::sequence::Init().ok() ||
+        !word::tclass::stop::Init().ok() || !word::tclass::sequence::Init().ok() ||
+        !nclass::Init().ok() || !tclass::Init().ok()) {
       return;
     }
     for (const bench::Article& article : bench::ReadArticles()) {

@@ -205,7 +205,7 @@ TEST(JsonReaderTest, DecodesAnalyseRequests) {
   };
   for (const auto& row : rows) {
     AnalyseRequest got = kStart;
-    const Status st = Decode(row.body, &got);
+    const util::Status st = Decode(row.body, &got);
     EXPECT_EQ(st.ok(), row.ok) << "body: " << row.body.substr(0, 80) << " error: " << st.message();
     if (!row.ok || !st.ok()) continue;
     EXPECT_EQ(got.RequestID, row.want.RequestID) << row.body;

@@ -133,11 +133,11 @@ TEST(LoadersTest, FirstFailureStopsAndNamesItsLoader) {
     for (std::size_t i = 0; i < t.size(); ++i) {
       t[i].init = [&ran, i, failing](miner::Resources&) {
         ran |= 1u << i;
-        return i == failing ? api::Status::Error("broken") : api::Status::Ok();
+        return i == failing ? util::Status::Error("broken") : util::Status::Ok();
       };
     }
     miner::Resources r;
-    const api::Status st = LoadResources(t, &r);
+    const util::Status st = LoadResources(t, &r);
     EXPECT_EQ(st.message(), std::string(t[failing].name) + ": broken");
     const unsigned before = (1u << (failing + 1)) - 1;  // every slot up to the failing one
     EXPECT_EQ(ran & ~(1u << 6), before & ~(1u << 6)) << failing;

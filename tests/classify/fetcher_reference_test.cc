@@ -212,9 +212,9 @@ TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
 // The program's own stemmer and lists (general and sentiment), on a few fixed
 // sentences, the test fixtures and the reviews of the shared data when present.
 TEST(FetcherReference, RealListsAndText) {
-  static const bool loaded = !word::stem::Init() && !word::stop::Init() &&
-                             !word::sequence::Init() && !word::tclass::stop::Init() &&
-                             !word::tclass::sequence::Init();
+  static const bool loaded = word::stem::Init().ok() && word::stop::Init().ok() &&
+                             word::sequence::Init().ok() && word::tclass::stop::Init().ok() &&
+                             word::tclass::sequence::Init().ok();
   ASSERT_TRUE(loaded);
   const word::stem::Processor lr = word::stem::NewProcessor();
   const word::stop::Storage stop;

@@ -40,11 +40,11 @@ void ExpectUnitWeights(const Weights& weights, const std::string& what) {
 }
 
 TEST(Init, LoadsBothModelsOnce) {
-  ASSERT_FALSE(nclass::Init()) << "document categories";
-  ASSERT_FALSE(tclass::Init()) << "sentiment";
+  ASSERT_TRUE(nclass::Init().ok()) << "document categories";
+  ASSERT_TRUE(tclass::Init().ok()) << "sentiment";
   // The embedded texts are released after loading: a second load finds none.
-  EXPECT_TRUE(nclass::Init());
-  EXPECT_TRUE(tclass::Init());
+  EXPECT_FALSE(nclass::Init().ok());
+  EXPECT_FALSE(tclass::Init().ok());
 
   const testing::FixtureStemmer stemmer;  // empty tables: plain words stay as they are
   const testing::SetStore none({});

@@ -88,11 +88,11 @@ TEST(LoadModel, DecompressesFourTexts) {
   const std::string phrases = testing::Gzip("x a:3 b:1\n");
   const std::string meta = testing::Gzip("documents_total 2\n");
   Model model;
-  ASSERT_FALSE(LoadModel({.categories = Bytes(categories),
+  ASSERT_TRUE(LoadModel({.categories = Bytes(categories),
                           .documents = Bytes(documents),
                           .phrases = Bytes(phrases),
                           .meta = Bytes(meta)},
-                         model));
+                         model).ok());
   EXPECT_EQ(model.categories.size(), 2u);
   EXPECT_EQ(model.documents.size(), 2u);
   EXPECT_EQ(model.documents_total, 2);
@@ -111,9 +111,9 @@ TEST(LoadModel, BrokenStreamFailsAndLeavesTheModel) {
     };
     Model model =
         BuildModel({.categories = "keep 1\n", .documents = "", .phrases = "", .meta = ""});
-    EXPECT_TRUE(LoadModel(
+    EXPECT_FALSE(LoadModel(
         {.categories = texts[0], .documents = texts[1], .phrases = texts[2], .meta = texts[3]},
-        model))
+        model).ok())
         << "broken text " << broken;
     EXPECT_EQ(model.categories.size(), 1u) << "broken text " << broken;
     EXPECT_TRUE(model.categories.contains("keep")) << "broken text " << broken;

@@ -83,13 +83,13 @@ TEST(ClassifyReference, FixtureModelsAndRandomTexts) {
 }
 
 TEST(ClassifyReference, RealModelsAndText) {
-  ASSERT_FALSE(nclass::Init());
-  ASSERT_FALSE(tclass::Init());
-  ASSERT_FALSE(word::stem::Init());
-  ASSERT_FALSE(word::stop::Init());
-  ASSERT_FALSE(word::sequence::Init());
-  ASSERT_FALSE(word::tclass::stop::Init());
-  ASSERT_FALSE(word::tclass::sequence::Init());
+  ASSERT_TRUE(nclass::Init().ok());
+  ASSERT_TRUE(tclass::Init().ok());
+  ASSERT_TRUE(word::stem::Init().ok());
+  ASSERT_TRUE(word::stop::Init().ok());
+  ASSERT_TRUE(word::sequence::Init().ok());
+  ASSERT_TRUE(word::tclass::stop::Init().ok());
+  ASSERT_TRUE(word::tclass::sequence::Init().ok());
   const word::stem::Processor lr = word::stem::NewProcessor();
   const word::stop::Storage stop;
   const word::sequence::Storage seq;

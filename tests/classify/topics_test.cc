@@ -27,8 +27,8 @@ int Place(const Weights& weights, const std::string& category) {
 }
 
 TEST(Topics, PlainParagraphsComeFirstUnderTheirSubject) {
-  ASSERT_FALSE(word::stem::Init() || word::stop::Init() || word::sequence::Init() ||
-               nclass::Init());
+  ASSERT_TRUE(word::stem::Init().ok() && word::stop::Init().ok() && word::sequence::Init().ok() &&
+              nclass::Init().ok());
   const struct {
     const char* subject;
     const char* text;

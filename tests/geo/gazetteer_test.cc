@@ -69,9 +69,9 @@ TEST(StoreTest, MegabyteLineAndSharedRecords) {
 
 TEST(GeoLoadTest, ErrorsAndSuccess) {
   Store store = Store::Build(kNN);
-  EXPECT_EQ(Load({}, store), res::GzipError::kHeader);
+  EXPECT_EQ(Load({}, store).code(), res::GzipError::kHeader);
   EXPECT_NE(store.Get("нижний новгород"), nullptr);
-  ASSERT_FALSE(Load(testing::Gzip("рим 41.9 12.5"), store));
+  ASSERT_TRUE(Load(testing::Gzip("рим 41.9 12.5"), store).ok());
   EXPECT_EQ(store.Get("нижний новгород"), nullptr);
   EXPECT_NE(store.Get("рим"), nullptr);
 }
@@ -79,7 +79,7 @@ TEST(GeoLoadTest, ErrorsAndSuccess) {
 TEST(GeoInitTest, LoadsEmbeddedTextOnce) {
   for (const res::Blob& b : res::data::Geo()) testing::Touch(b.bytes);
   Store store;
-  ASSERT_FALSE(Init(store));
+  ASSERT_TRUE(Init(store).ok());
   for (const res::Blob& b : res::data::Geo()) {
     if (const auto resident = testing::ResidentPages(b.bytes)) {
       EXPECT_EQ(*resident, 0u);
@@ -87,7 +87,7 @@ TEST(GeoInitTest, LoadsEmbeddedTextOnce) {
   }
   const std::size_t places = store.size();
   EXPECT_GT(places, 0u);
-  EXPECT_EQ(Init(store), res::GzipError::kHeader);
+  EXPECT_EQ(Init(store).code(), res::GzipError::kHeader);
   EXPECT_EQ(store.size(), places);
 }
 

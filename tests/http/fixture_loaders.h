@@ -11,35 +11,30 @@
 #include <string_view>
 #include <system_error>
 
-#include "api/status.h"
 #include "miner/resources.h"
 #include "res/gzip.h"
 #include "tests/http/fixture_data.h"
 #include "tests/res/gzip_fixture.h"
+#include "util/status.h"
 
 namespace lexora::testing::fixture {
 
 namespace loaders_detail {
 
-inline api::Status FromCode(std::error_code e) {
-  return e ? api::Status::Error(e.message()) : api::Status::Ok();
-}
-
-inline api::Status LoadModel(const ModelTexts& t, classify::Model& out) {
+inline util::Status LoadModel(const ModelTexts& t, classify::Model& out) {
   const auto categories = Gzip(t.categories), documents = Gzip(t.documents),
              phrases = Gzip(t.phrases), meta = Gzip(t.meta);
-  return FromCode(classify::LoadModel(
-      {.categories = categories, .documents = documents, .phrases = phrases, .meta = meta}, out));
+  return classify::LoadModel(
+      {.categories = categories, .documents = documents, .phrases = phrases, .meta = meta}, out);
 }
 
-inline api::Status LoadStop(std::string_view first, std::string_view second, word::WordSet& out) {
-  return FromCode(word::stop::Load(Gzip(first), Gzip(second), out));
+inline util::Status LoadStop(std::string_view first, std::string_view second, word::WordSet& out) {
+  return word::stop::Load(Gzip(first), Gzip(second), out);
 }
 
 }  // namespace loaders_detail
 
-inline std::vector<std::function<api::Status(miner::Resources&)>> FixtureLoaders() {
-  using loaders_detail::FromCode;
+inline std::vector<std::function<util::Status(miner::Resources&)>> FixtureLoaders() {
   using loaders_detail::LoadModel;
   using loaders_detail::LoadStop;
   using R = miner::Resources;
@@ -48,24 +43,23 @@ inline std::vector<std::function<api::Status(miner::Resources&)>> FixtureLoaders
       [](R& r) { return LoadModel(kCategories, r.nclass); },
       [](R& r) { return LoadStop(kStop, "", r.stop); },
       [](R& r) { return LoadStop(kStop, "", r.tclass_stop); },
-      [](R& r) { return FromCode(word::sequence::Load(Gzip(kSequence), r.sequence)); },
-      [](R& r) { return FromCode(word::sequence::Load(Gzip(kSequence), r.tclass_sequence)); },
-      [](R& r) { return FromCode(word::forms::Load(Gzip(kForms), r.forms)); },
+      [](R& r) { return word::sequence::Load(Gzip(kSequence), r.sequence); },
+      [](R& r) { return word::sequence::Load(Gzip(kSequence), r.tclass_sequence); },
+      [](R& r) { return word::forms::Load(Gzip(kForms), r.forms); },
       [](R& r) {
-        return FromCode(
-            word::stem::Load(Gzip(kStemFixed), Gzip(kStemSuffix), r.fixed_stems, r.suffixes));
+        return word::stem::Load(Gzip(kStemFixed), Gzip(kStemSuffix), r.fixed_stems, r.suffixes);
       },
-      [](R& r) { return FromCode(geo::Load(Gzip(kGazetteer), r.gazetteer)); },
+      [](R& r) { return geo::Load(Gzip(kGazetteer), r.gazetteer); },
       // No tagger model: the answer is the fixture schema's alone.
-      [](R&) { return api::Status::Ok(); },
+      [](R&) { return util::Status::Ok(); },
       [](R& r) {
         res::Prepared schema = res::PrepareData(Gzip(kSchema));
-        if (schema.error) return FromCode(schema.error);
+        if (!schema.status.ok()) return schema.status;
         word::Init(schema.text, r.schema);
-        return api::Status::Ok();
+        return util::Status::Ok();
       },
       // No corpus frequencies: keyword ties stay in text order.
-      [](R&) { return api::Status::Ok(); },
+      [](R&) { return util::Status::Ok(); },
   };
 }
 

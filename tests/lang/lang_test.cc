@@ -239,7 +239,7 @@ TEST(Profiles, LoadedInNameOrderWithSharedCodes) {
   fake.Add("aa.lng", {"zzz"}, 1200);  // codes past the first 1000 are ignored
   auto blobs = fake.Blobs();
   ProfileTable table;
-  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  ASSERT_EQ(LoadProfiles(blobs, {}, table).message(), "");
   EXPECT_EQ(table.languages(), (std::vector<std::string>{"aa", "de", "en"}));
   CodeMap cat;
   TrgmMap("cat", cat);
@@ -257,10 +257,11 @@ TEST(Profiles, StartUpFailures) {
   auto blobs = fake.Blobs();
   ProfileTable table;
   static constexpr std::string_view kRequired[] = {"en.lng", "fr.lng"};
-  EXPECT_EQ(LoadProfiles(blobs, kRequired, table), "load file fr.lng error: file does not exist");
-  EXPECT_EQ(LoadProfiles(blobs, {}, table), "decode file ka.lng error: unexpected EOF");
+  EXPECT_EQ(LoadProfiles(blobs, kRequired, table).message(),
+            "load file fr.lng error: file does not exist");
+  EXPECT_EQ(LoadProfiles(blobs, {}, table).message(), "decode file ka.lng error: unexpected EOF");
   std::vector<res::Blob> empty = {{"hy.lng", {}}};
-  EXPECT_EQ(LoadProfiles(empty, {}, table), "decode file hy.lng error: EOF");
+  EXPECT_EQ(LoadProfiles(empty, {}, table).message(), "decode file hy.lng error: EOF");
 }
 
 std::string Show(const std::vector<std::pair<std::string, std::uint64_t>>& ranked) {
@@ -276,7 +277,7 @@ TEST(Detect, EqualScoresGoToTheFirstCode) {
   fake.Add("zz.lng", {"dog"});
   auto blobs = fake.Blobs();
   ProfileTable table;
-  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  ASSERT_EQ(LoadProfiles(blobs, {}, table).message(), "");
   EXPECT_EQ(Detect("cat", table), "de");
   EXPECT_EQ(Detect("dog cat dog", table), "zz");  // occurrences weigh
   EXPECT_EQ(Detect("bird", table), "??");
@@ -289,7 +290,7 @@ TEST(Detect, RussianWinsEqualScores) {
   fake.Add("uk.lng", {"кіт"});
   auto blobs = fake.Blobs();
   ProfileTable table;
-  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  ASSERT_EQ(LoadProfiles(blobs, {}, table).message(), "");
   EXPECT_EQ(Detect("кот", table), "ru");
   EXPECT_EQ(Show(Scores("кот", table)), "ru:4 bg:4 uk:1 ");  // uk: the first code, к
   EXPECT_EQ(Detect("кот пес", table), "ru");  // a neighbour needs 11 codes of evidence
@@ -306,7 +307,7 @@ TEST(Detect, ScriptOfOneLanguage) {
   fake.Add("ru.lng", {"кот"});
   auto blobs = fake.Blobs();
   ProfileTable table;
-  ASSERT_EQ(LoadProfiles(blobs, {}, table), "");
+  ASSERT_EQ(LoadProfiles(blobs, {}, table).message(), "");
   struct Row {
     std::string_view want, text;
   };

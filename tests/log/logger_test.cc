@@ -77,7 +77,7 @@ system_clock::time_point Noon1June2025() {
 
 std::shared_ptr<GenericLogger> MustNew(const std::vector<Option>& options) {
   std::shared_ptr<GenericLogger> l;
-  const api::Status st = New(options, &l);
+  const util::Status st = New(options, &l);
   EXPECT_TRUE(st.ok()) << st.message();
   return l;
 }
@@ -96,7 +96,7 @@ TEST(LoggerOptionsTest, ValidatesLevelAndKeepFiles) {
   };
   for (const auto& row : rows) {
     std::shared_ptr<GenericLogger> l;
-    const api::Status st = New({row.option}, &l);
+    const util::Status st = New({row.option}, &l);
     EXPECT_EQ(st.message(), row.error);
     EXPECT_EQ(l == nullptr, !row.error.empty());
     if (l) l->Close();

@@ -32,7 +32,7 @@ class MentionsTest : public ::testing::Test {
     std::string duplicate;
     index_ = word::SchemaIndex::Build(kSchema, 2026, &duplicate);
     ASSERT_NE(index_, nullptr);
-    const auto none = [](std::string_view, std::vector<CatRecord>*) { return api::Status::Ok(); };
+    const auto none = [](std::string_view, std::vector<CatRecord>*) { return util::Status::Ok(); };
     analysers_ = {none, none, [this](std::string_view) { return lang_; }};
   }
 

@@ -17,9 +17,9 @@ constexpr std::string_view kSchema =
     "россия +россия =страна\n"
     "блин +блин !\n";
 
-api::Status Weights(std::vector<CatRecord> weights, std::vector<CatRecord>* out) {
+util::Status Weights(std::vector<CatRecord> weights, std::vector<CatRecord>* out) {
   *out = std::move(weights);
-  return api::Status::Ok();
+  return util::Status::Ok();
 }
 
 class MinerTest : public ::testing::Test {
@@ -142,13 +142,13 @@ TEST_F(MinerTest, SignIsThePositiveWeightOnly) {
 
 TEST_F(MinerTest, AWorkerErrorFailsTheAnalysis) {
   auto fail = [](std::string text) {
-    return [text](std::string_view, std::vector<CatRecord>*) { return api::Status::Error(text); };
+    return [text](std::string_view, std::vector<CatRecord>*) { return util::Status::Error(text); };
   };
   {
     analysers_.sentiment = fail("sentiment failed");
     Output out;
     out.Name = "untouched";
-    api::Status status = Make()->Process({"", "title", "", "text"}, &out);
+    util::Status status = Make()->Process({"", "title", "", "text"}, &out);
     EXPECT_EQ(status.message(), "sentiment failed");
     EXPECT_EQ(out.Name, "untouched");
   }
@@ -158,7 +158,7 @@ TEST_F(MinerTest, AWorkerErrorFailsTheAnalysis) {
     analysers_.categories = fail("categories failed");
     analysers_.language = [](std::string_view) -> std::string { throw std::runtime_error("boom"); };
     Output out;
-    api::Status status = Make()->Process({}, &out);
+    util::Status status = Make()->Process({}, &out);
     ASSERT_FALSE(status.ok());
     EXPECT_TRUE(status.message() == "sentiment failed" || status.message() == "categories failed" ||
                 status.message() == "internal error: boom")

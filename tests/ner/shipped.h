@@ -16,8 +16,8 @@ struct Stores {
   word::SchemaIndex schema;
   geo::Store gazetteer;
   Model model;
-  bool loaded = !word::forms::Init(forms) && !word::InitS(schema) && !geo::Init(gazetteer) &&
-                !Init(model);
+  bool loaded = word::forms::Init(forms).ok() && word::InitS(schema).ok() &&
+                geo::Init(gazetteer).ok() && Init(model).ok();
 };
 
 inline const Stores& Get() {

@@ -23,19 +23,19 @@ std::string Sample(std::size_t lines) {
 TEST(PrepareDataTest, ReadsOneMember) {
   const std::string text = "кошка кошки кошке\nсталь стали";
   const Prepared p = PrepareData(Gzip(text));
-  EXPECT_FALSE(p.error);
+  EXPECT_TRUE(p.status.ok());
   EXPECT_EQ(p.text, text);
 }
 
 TEST(PrepareDataTest, EmptyMemberIsEmptyText) {
   const Prepared p = PrepareData(Gzip(""));
-  EXPECT_FALSE(p.error);
+  EXPECT_TRUE(p.status.ok());
   EXPECT_EQ(p.text, "");
 }
 
 TEST(PrepareDataTest, ConcatenatedMembersAreOneText) {
   const Prepared p = PrepareData(testing::Concat(Gzip("one\ntw"), Gzip("o\nthree\n")));
-  EXPECT_FALSE(p.error);
+  EXPECT_TRUE(p.status.ok());
   EXPECT_EQ(p.text, "one\ntwo\nthree\n");
 }
 
@@ -59,10 +59,10 @@ TEST(PrepareDataTest, BadStartIsHeaderError) {
   };
   for (const Row& row : rows) {
     const Prepared p = PrepareData(row.bytes);
-    EXPECT_EQ(p.error, GzipError::kHeader) << row.name;
+    EXPECT_EQ(p.status.code(), GzipError::kHeader) << row.name;
     EXPECT_EQ(p.text, "") << row.name;
   }
-  EXPECT_EQ(PrepareData({}).error.message(), "gzip: invalid header");
+  EXPECT_EQ(PrepareData({}).status.message(), "gzip: invalid header");
 }
 
 // Damage after a complete header is no error: the text read so far comes back.
@@ -90,7 +90,7 @@ TEST(PrepareDataTest, DamagedBodyGivesTextSoFar) {
   };
   for (const Row& row : rows) {
     const Prepared p = PrepareData(row.bytes);
-    EXPECT_FALSE(p.error) << row.name;
+    EXPECT_TRUE(p.status.ok()) << row.name;
     if (row.expect == Row::kWhole) {
       EXPECT_EQ(p.text, text) << row.name;
     }
@@ -105,7 +105,7 @@ TEST(PrepareDataTest, LargeTextRoundTrips) {
   std::string text(3 << 20, 'a');  // compresses a thousandfold: many output rounds
   for (std::size_t i = 0; i < text.size(); i += 4099) text[i] = '\n';
   const Prepared p = PrepareData(Gzip(text));
-  EXPECT_FALSE(p.error);
+  EXPECT_TRUE(p.status.ok());
   EXPECT_EQ(p.text, text);
 }
 

@@ -160,9 +160,9 @@ TEST(IndexBuildTest, MatchesReferenceMap) {
 
 TEST(FormsLoadTest, GzipErrorsAndSuccess) {
   Index index = Index::Build(kCats);
-  EXPECT_TRUE(Load({}, index));
+  EXPECT_FALSE(Load({}, index).ok());
   EXPECT_EQ(Forms(index, "кошки"), "кошки|кошка");  // untouched on error
-  ASSERT_FALSE(Load(testing::Gzip("сталь стали"), index));
+  ASSERT_TRUE(Load(testing::Gzip("сталь стали"), index).ok());
   EXPECT_EQ(Forms(index, "кошки"), "кошки");
   EXPECT_EQ(Forms(index, "стали"), "стали|сталь");
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct Loader {
   const char* name;
-  std::error_code (*init)();
+  util::Status (*init)();
   std::span<const res::Blob> (*table)();
 };
 
@@ -29,13 +29,13 @@ TEST(InitTest, LoadReleaseAndNoSecondLoad) {
   };
   for (const Loader& l : loaders) {
     for (const res::Blob& b : l.table()) testing::Touch(b.bytes);
-    EXPECT_FALSE(l.init()) << l.name;
+    EXPECT_TRUE(l.init().ok()) << l.name;
     for (const res::Blob& b : l.table()) {
       if (const auto resident = testing::ResidentPages(b.bytes)) {
         EXPECT_EQ(*resident, 0u) << l.name << " " << b.key;
       }
     }
-    EXPECT_EQ(l.init(), res::GzipError::kHeader) << l.name;
+    EXPECT_EQ(l.init().code(), res::GzipError::kHeader) << l.name;
   }
   // The stores stay as the first load left them.
   EXPECT_TRUE(stop::Storage().Check(""));

@@ -163,10 +163,10 @@ namespace lexora::word {
 namespace {
 
 TEST(Schema, InitSLoadsTheEmbeddedTextOnce) {
-  ASSERT_FALSE(InitS());
+  ASSERT_TRUE(InitS().ok());
   EXPECT_GT(Index().size(), 9999u);  // the text's keys besides the numbers
   // The embedded bytes are released after loading: a second load has no data.
-  EXPECT_TRUE(InitS());
+  EXPECT_FALSE(InitS().ok());
   EXPECT_GT(Index().size(), 9999u);
 }
 

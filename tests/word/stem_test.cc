@@ -174,7 +174,7 @@ TEST(ProcessTest, ReentrantCallbacks) {
 // real text with the embedded tables it must give what Process hands out,
 // also into a buffer that held a longer result before.
 TEST(ProcessTest, ProcessIntoMatchesProcessOnRealText) {
-  ASSERT_FALSE(Init());
+  ASSERT_TRUE(Init().ok());
   const Processor p = NewProcessor();
   std::string text =
       "Северо-западный ветер 12.5 м/с, 1e400 столами и окнами; ЁЛКИ-палки, кто-то "
@@ -215,10 +215,10 @@ TEST(StemLoadTest, FirstErrorAndUntouchedStores) {
   Store fixed = Store::Build("кот\n");
   Store suffix = Store::Build("ы _\n");
   const auto good = testing::Gzip("окна окно\n");
-  EXPECT_TRUE(Load({}, good, fixed, suffix));
-  EXPECT_TRUE(Load(good, {}, fixed, suffix));
+  EXPECT_FALSE(Load({}, good, fixed, suffix).ok());
+  EXPECT_FALSE(Load(good, {}, fixed, suffix).ok());
   EXPECT_EQ(fixed.Get("кот").size(), 1u);
-  ASSERT_FALSE(Load(good, testing::Gzip("ами _"), fixed, suffix));
+  ASSERT_TRUE(Load(good, testing::Gzip("ами _"), fixed, suffix).ok());
   EXPECT_TRUE(fixed.Get("кот").empty());
   EXPECT_EQ(Processor(fixed, suffix).ProcessToString("окна"), "окно");
   EXPECT_EQ(Processor(fixed, suffix).ProcessToString("столами"), "стол");

@@ -57,13 +57,13 @@ TEST(SequenceTest, OnlyTheTextsEntries) {
 
 TEST(WordSetLoadTest, ErrorsLeaveTheSetAlone) {
   WordSet set = sequence::ReadData("а_б");
-  EXPECT_TRUE(sequence::Load({}, set));
+  EXPECT_FALSE(sequence::Load({}, set).ok());
   EXPECT_TRUE(set.Contains("а_б"));
   const auto gz = testing::Gzip("x y");
-  EXPECT_TRUE(stop::Load(gz, {}, set));
-  EXPECT_TRUE(stop::Load({}, gz, set));
+  EXPECT_FALSE(stop::Load(gz, {}, set).ok());
+  EXPECT_FALSE(stop::Load({}, gz, set).ok());
   EXPECT_TRUE(set.Contains("а_б"));
-  ASSERT_FALSE(stop::Load(gz, testing::Gzip("Z"), set));
+  ASSERT_TRUE(stop::Load(gz, testing::Gzip("Z"), set).ok());
   EXPECT_TRUE(set.Contains("x") && set.Contains("z") && set.Contains("42"));
   EXPECT_FALSE(set.Contains("а_б"));
 }

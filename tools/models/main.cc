@@ -99,8 +99,8 @@ std::span<const unsigned char> Bytes(const std::string& s) {
 // after the lists). Training then reads every text through exactly the
 // fetcher, stems, lists and list hints that Classify uses.
 std::string LoadLexicon() {
-  if (word::stem::Init() || word::stop::Init() || word::sequence::Init() ||
-      word::tclass::stop::Init() || word::tclass::sequence::Init()) {
+  if (!word::stem::Init().ok() || !word::stop::Init().ok() || !word::sequence::Init().ok() ||
+      !word::tclass::stop::Init().ok() || !word::tclass::sequence::Init().ok()) {
     return "broken word list or stemmer table compiled into the tool";
   }
   return "";
@@ -425,7 +425,7 @@ std::string ReadModel(const std::string& dir, const std::string& prefix, classif
     const std::string path = dir + "/" + prefix + "-" + kParts[i] + ".gz";
     if (!ReadFile(path, gz[i])) return "cannot read " + path;
   }
-  if (classify::LoadModel({Bytes(gz[0]), Bytes(gz[1]), Bytes(gz[2]), Bytes(gz[3])}, out)) {
+  if (!classify::LoadModel({Bytes(gz[0]), Bytes(gz[1]), Bytes(gz[2]), Bytes(gz[3])}, out).ok()) {
     return "broken model text in " + dir;
   }
   return "";
@@ -502,7 +502,9 @@ int Run(const Options& opt) {
     tclass = Build(ttexts);
   }
   if (!opt.check && !opt.dev) {
-    if (word::forms::Init() || word::InitS()) return Fail("broken forms or schema in the tool");
+    if (!word::forms::Init().ok() || !word::InitS().ok()) {
+      return Fail("broken forms or schema in the tool");
+    }
     const std::string df_path = opt.out + "/keyword-df.gz";
     std::string listing;
     if (!WriteFile(df_path, Gzip(KeywordDf({&rt, &ria, &crime}, &listing)))) {

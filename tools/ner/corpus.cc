@@ -87,7 +87,7 @@ std::string ReadFile(const std::string& path) {
   if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
       static_cast<unsigned char>(bytes[1]) == 0x8B) {
     auto p = res::PrepareData({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
-    if (p.error) throw std::runtime_error("broken gzip " + path);
+    if (!p.status.ok()) throw std::runtime_error("broken gzip " + path);
     return std::move(p.text);
   }
   return bytes;

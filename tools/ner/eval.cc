@@ -283,7 +283,7 @@ int Main(int argc, char** argv) {
 
   miner::Analysers analysers;
   analysers.categories = [](std::string_view, std::vector<miner::CatRecord>*) {
-    return api::Status::Ok();
+    return util::Status::Ok();
   };
   analysers.sentiment = analysers.categories;
   analysers.language = [](std::string_view) { return std::string("ru"); };
