@@ -15,7 +15,10 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
+import unittest.mock
 
 ARRAY, SBATCH, BATCH = sys.argv[1:4]
 del sys.argv[1:4]
@@ -93,6 +96,16 @@ class TasksAndJoinTest(unittest.TestCase):
         self.dir = os.path.join(self.tmp.name, 'array')
         self.out = os.path.join(self.tmp.name, 'joined.jsonl')
 
+    def commands(self, scripts):
+        """An environment whose PATH finds `scripts` (name: text) first."""
+        bin_dir = os.path.join(self.tmp.name, 'bin')
+        os.makedirs(bin_dir, exist_ok=True)
+        for name, text in scripts.items():
+            with open(os.path.join(bin_dir, name), 'w') as f:
+                f.write(text)
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        return dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+
     def whole(self):
         return subprocess.run([BATCH, '-no-progress', '-workers', '1', self.corpus],
                               check=True, capture_output=True).stdout
@@ -132,19 +145,12 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.out))
 
     def test_submit_takes_shards_neither_answered_nor_queued(self):
-        bin_dir = os.path.join(self.tmp.name, 'bin')
-        os.mkdir(bin_dir)
         log = os.path.join(self.tmp.name, 'sbatch.args')
         # squeue lists task 4 of job 41 (this directory's) and task 2 of job 99 (another's).
-        scripts = {
+        env = self.commands({
             'sbatch': '#!/bin/sh\nprintf "%%s\\n" "$@" > %s\necho "42;cluster"\n' % log,
             'squeue': '#!/bin/sh\nprintf "41 4\\n99 2\\n"\n',
-        }
-        for name, text in scripts.items():
-            with open(os.path.join(bin_dir, name), 'w') as f:
-                f.write(text)
-            os.chmod(os.path.join(bin_dir, name), 0o755)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+        })
         array('split', self.corpus, self.dir, '--lines', '3')  # shards 0-7
         with open(os.path.join(self.dir, 'jobs'), 'w') as f:
             f.write('41\n')
@@ -167,10 +173,8 @@ class TasksAndJoinTest(unittest.TestCase):
     def test_run_resubmits_a_lost_shard_and_joins_in_input_order(self):
         # sbatch runs the tasks itself, last shard first; on the first
         # submission it loses shard 1, as a failed node would.
-        bin_dir = os.path.join(self.tmp.name, 'bin')
-        os.mkdir(bin_dir)
         calls = os.path.join(self.tmp.name, 'sbatch.calls')
-        scripts = {
+        env = self.commands({
             'sbatch': """#!/bin/bash
 set -e
 echo "$2" >> %s
@@ -183,12 +187,7 @@ done
 echo 7
 """ % (calls, calls),
             'squeue': '#!/bin/sh\n',
-        }
-        for name, text in scripts.items():
-            with open(os.path.join(bin_dir, name), 'w') as f:
-                f.write(text)
-            os.chmod(os.path.join(bin_dir, name), 0o755)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+        })
         array('split', self.corpus, self.dir, '--lines', '6')  # shards 0-3
         r = array('run', self.dir, self.out, '--batch', BATCH, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -197,6 +196,28 @@ echo 7
         with open(self.out, 'rb') as f:
             self.assertEqual(fixed_ids(f.read()), fixed_ids(self.whole()))
         self.assertEqual([n for n in os.listdir(self.tmp.name) if '.tmp.' in n], [])
+
+    def test_wait_sees_answers_arrive_while_it_sleeps(self):
+        # The tasks of job 41 stay queued; their answers come one by one,
+        # renamed into place as a task does it.
+        env = self.commands({'squeue': '#!/bin/sh\necho "41 0-3"\n'})
+        array('split', self.corpus, self.dir, '--lines', '7')  # shards 0-3
+        with open(os.path.join(self.dir, 'jobs'), 'w') as f:
+            f.write('41\n')
+
+        def answer():
+            for shard in (2, 0, 3, 1):
+                time.sleep(0.05)
+                path = la.answer_path(self.dir, shard)
+                with open(path + '.tmp.41', 'w') as f:
+                    f.write('{}\n')
+                os.rename(path + '.tmp.41', path)
+
+        tasks = threading.Thread(target=answer)
+        tasks.start()
+        with unittest.mock.patch.dict(os.environ, PATH=env['PATH']):
+            self.assertTrue(la.wait(self.dir, 60))
+        tasks.join()
 
 
 if __name__ == '__main__':
