@@ -163,14 +163,17 @@ ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
-SchedulerType=sched/builtin
+SchedulerType=sched/backfill
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
 ReturnToService=2
-# A submitted or freed job is scheduled at once, not up to 3 s later.
-SchedulerParameters=batch_sched_delay=0
+# A submitted job waits for the next pass of either scheduler: the main one
+# passes about once a second once a submission is not to be delayed
+# (batch_sched_delay, 3 s by default), the backfill one every bf_interval
+# seconds (30 by default). Together: a third of a second on average.
+SchedulerParameters=batch_sched_delay=0,bf_interval=1
 $(slurmd -C | sed -n 1p) NodeAddr=127.0.0.1 State=UNKNOWN
 # The node holds every task of the array at once, as that many nodes would:
 # they share its cores, and no task waits for another to end.
