@@ -6,6 +6,7 @@ scripts that record and answer).
   python3 array_test.py LEXORA-ARRAY LEXORA-BATCH-SBATCH LEXORA-BATCH
 """
 
+import contextlib
 import importlib.machinery
 import importlib.util
 import io
@@ -143,6 +144,32 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertEqual(r.returncode, 1)
         self.assertIn('2 answers for 3 lines', r.stderr)
         self.assertFalse(os.path.exists(self.out))
+
+    def test_an_answer_replaced_after_it_was_counted_is_counted_again(self):
+        array('split', self.corpus, self.dir, '--lines', '20')  # 20 and 3 lines
+        for again, failure in ((b'{"b":2}\n' * 3, None), (b'{}\n' * 2, '2 answers for 3 lines')):
+            with self.subTest(again=again):
+                for shard in (0, 1):
+                    if os.path.exists(la.answer_path(self.dir, shard)):
+                        os.unlink(la.answer_path(self.dir, shard))
+                with open(la.answer_path(self.dir, 1), 'wb') as f:
+                    f.write(b'{}\n' * 3)
+                with la.Joined(self.dir, la.shards(self.dir), self.out) as joined:
+                    joined.take()  # counts shard 1, appends nothing before shard 0
+                    with open(la.answer_path(self.dir, 0), 'wb') as f:
+                        f.write(b'{"a":1}\n' * 20)
+                    path = la.answer_path(self.dir, 1)
+                    with open(path + '.tmp.7', 'wb') as f:
+                        f.write(again)
+                    os.rename(path + '.tmp.7', path)
+                    if failure:
+                        with self.assertRaisesRegex(la.Failure, failure):
+                            joined.finish()
+                    else:
+                        with contextlib.redirect_stdout(io.StringIO()):
+                            joined.finish()
+                        with open(self.out, 'rb') as f:
+                            self.assertEqual(f.read(), b'{"a":1}\n' * 20 + again)
 
     def test_submit_takes_shards_neither_answered_nor_queued(self):
         log = os.path.join(self.tmp.name, 'sbatch.args')
