@@ -230,11 +230,13 @@ single1=$(single)
 echo "single lexora-batch run: $single1 s, of which analysing $(sed -n 's/.*refused, \([0-9.]*\) s,.*/\1/p' "$work/single.err") s (the rest loads the data)"
 
 # --- 2. clean array run ------------------------------------------------------
+# One command splits, submits, waits and joins; the split ends when it writes
+# the shard directory's `corpus` file, last.
 t0=$(now)
-"$array" split "$work/corpus.jsonl" "$work/clean" --lines "$shard_lines" >/dev/null
-t1=$(now)
-"$array" run "$work/clean" "$work/clean.jsonl" --batch "$batch" >/dev/null
+"$array" run "$work/clean" "$work/clean.jsonl" --corpus "$work/corpus.jsonl" --lines "$shard_lines" \
+  --batch "$batch" >/dev/null
 t2=$(now)
+t1=$(stat -c %.9Y "$work/clean/corpus")
 shards=$(wc -l < "$work/clean/shards.tsv")
 read -r idle split_s start_s between_s end_s <<< "$(idle_seconds "$work/clean" "$t0" "$t1" "$t2")"
 cmp -s "$work/clean.jsonl" "$work/single.jsonl" || { echo "the array's answers differ from the single run's" >&2; exit 1; }

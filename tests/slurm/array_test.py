@@ -197,7 +197,7 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertEqual(r.returncode, 3)
         self.assertIn('8 shards: 3 answered, 1 queued, 4 missing (2-3,5,7)', r.stdout)
 
-    def test_run_resubmits_a_lost_shard_and_joins_in_input_order(self):
+    def test_run_splits_resubmits_a_lost_shard_and_joins_in_input_order(self):
         # sbatch runs the tasks itself, last shard first; on the first
         # submission it loses shard 1, as a failed node would.
         calls = os.path.join(self.tmp.name, 'sbatch.calls')
@@ -215,8 +215,8 @@ echo 7
 """ % (calls, calls),
             'squeue': '#!/bin/sh\n',
         })
-        array('split', self.corpus, self.dir, '--lines', '6')  # shards 0-3
-        r = array('run', self.dir, self.out, '--batch', BATCH, env=env)
+        r = array('run', self.dir, self.out, '--corpus', self.corpus, '--lines', '6',  # shards 0-3
+                  '--batch', BATCH, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(calls) as f:
             self.assertEqual(f.read().split(), ['--array=0-3', '--array=1'])
