@@ -6,8 +6,9 @@
 # in ../shared/data (27,959: the RT, RIA Novosti and Lenta.ru articles in full
 # and the Lenta.ru headlines, bench/batch/make-corpus.mjs all):
 #   1. one lexora-batch run on the whole corpus, timed;
-#   2. the array over 8 shards, timed: split, then submit, wait and join, with
-#      the time no task ran (split, submission, scheduling, joining);
+#   2. the array over 8 shards, timed: one `lexora-array run` splits,
+#      submits, waits and joins, with the time no task ran (split,
+#      submission, scheduling, joining);
 #   3. the array again, one task killed with SIGKILL while it runs: the join must
 #      refuse, a resubmission must take that shard alone, and the join after
 #      it must equal the single run;
@@ -170,9 +171,9 @@ JobCompType=jobcomp/none
 MpiDefault=none
 ReturnToService=2
 # A submitted job waits for the next pass of either scheduler: the main one
-# passes about once a second once a submission is not to be delayed
-# (batch_sched_delay, 3 s by default), the backfill one every bf_interval
-# seconds (30 by default). Together: a third of a second on average.
+# takes it within about a second when submissions are not delayed
+# (batch_sched_delay, 3 s by default), the backfill one passes every
+# bf_interval seconds (30 by default), out of step with the main one.
 SchedulerParameters=batch_sched_delay=0,bf_interval=1
 $(slurmd -C | sed -n 1p) NodeAddr=127.0.0.1 State=UNKNOWN
 # The node holds every task of the array at once, as that many nodes would:
