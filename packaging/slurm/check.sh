@@ -6,8 +6,9 @@
 # in ../shared/data (27,959: the RT, RIA Novosti and Lenta.ru articles in full
 # and the Lenta.ru headlines, bench/batch/make-corpus.mjs all):
 #   1. one lexora-batch run on the whole corpus, timed;
-#   2. the array over 8 shards, timed: split, then submit, wait and join, with
-#      the time no task ran (split, submission, scheduling, joining);
+#   2. the array over 8 shards, timed: one `lexora-array run` splits,
+#      submits, waits and joins, with the time no task ran (split,
+#      submission, scheduling, joining);
 #   3. the array again, one task killed with SIGKILL while it runs: the join must
 #      refuse, a resubmission must take that shard alone, and the join after
 #      it must equal the single run;
@@ -163,14 +164,17 @@ ProctrackType=proctrack/linuxproc
 TaskPlugin=task/none
 SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
-SchedulerType=sched/builtin
+SchedulerType=sched/backfill
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
 JobCompType=jobcomp/none
 MpiDefault=none
 ReturnToService=2
-# A submitted or freed job is scheduled at once, not up to 3 s later.
-SchedulerParameters=batch_sched_delay=0
+# A submitted job waits for the next pass of either scheduler: the main one
+# takes it within about a second when submissions are not delayed
+# (batch_sched_delay, 3 s by default), the backfill one passes every
+# bf_interval seconds (30 by default), out of step with the main one.
+SchedulerParameters=batch_sched_delay=0,bf_interval=1
 $(slurmd -C | sed -n 1p) NodeAddr=127.0.0.1 State=UNKNOWN
 # The node holds every task of the array at once, as that many nodes would:
 # they share its cores, and no task waits for another to end.
@@ -227,11 +231,13 @@ single1=$(single)
 echo "single lexora-batch run: $single1 s, of which analysing $(sed -n 's/.*refused, \([0-9.]*\) s,.*/\1/p' "$work/single.err") s (the rest loads the data)"
 
 # --- 2. clean array run ------------------------------------------------------
+# One command splits, submits, waits and joins; the split ends when it writes
+# the shard directory's `corpus` file, last.
 t0=$(now)
-"$array" split "$work/corpus.jsonl" "$work/clean" --lines "$shard_lines" >/dev/null
-t1=$(now)
-"$array" run "$work/clean" "$work/clean.jsonl" --batch "$batch" >/dev/null
+"$array" run "$work/clean" "$work/clean.jsonl" --corpus "$work/corpus.jsonl" --lines "$shard_lines" \
+  --batch "$batch" >/dev/null
 t2=$(now)
+t1=$(stat -c %.9Y "$work/clean/corpus")
 shards=$(wc -l < "$work/clean/shards.tsv")
 read -r idle split_s start_s between_s end_s <<< "$(idle_seconds "$work/clean" "$t0" "$t1" "$t2")"
 cmp -s "$work/clean.jsonl" "$work/single.jsonl" || { echo "the array's answers differ from the single run's" >&2; exit 1; }

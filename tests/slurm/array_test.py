@@ -6,6 +6,7 @@ scripts that record and answer).
   python3 array_test.py LEXORA-ARRAY LEXORA-BATCH-SBATCH LEXORA-BATCH
 """
 
+import contextlib
 import importlib.machinery
 import importlib.util
 import io
@@ -15,7 +16,10 @@ import re
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 import unittest
+import unittest.mock
 
 ARRAY, SBATCH, BATCH = sys.argv[1:4]
 del sys.argv[1:4]
@@ -93,6 +97,16 @@ class TasksAndJoinTest(unittest.TestCase):
         self.dir = os.path.join(self.tmp.name, 'array')
         self.out = os.path.join(self.tmp.name, 'joined.jsonl')
 
+    def commands(self, scripts):
+        """An environment whose PATH finds `scripts` (name: text) first."""
+        bin_dir = os.path.join(self.tmp.name, 'bin')
+        os.makedirs(bin_dir, exist_ok=True)
+        for name, text in scripts.items():
+            with open(os.path.join(bin_dir, name), 'w') as f:
+                f.write(text)
+            os.chmod(os.path.join(bin_dir, name), 0o755)
+        return dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+
     def whole(self):
         return subprocess.run([BATCH, '-no-progress', '-workers', '1', self.corpus],
                               check=True, capture_output=True).stdout
@@ -131,20 +145,39 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertIn('2 answers for 3 lines', r.stderr)
         self.assertFalse(os.path.exists(self.out))
 
+    def test_an_answer_replaced_after_it_was_counted_is_counted_again(self):
+        array('split', self.corpus, self.dir, '--lines', '20')  # 20 and 3 lines
+        for again, failure in ((b'{"b":2}\n' * 3, None), (b'{}\n' * 2, '2 answers for 3 lines')):
+            with self.subTest(again=again):
+                for shard in (0, 1):
+                    if os.path.exists(la.answer_path(self.dir, shard)):
+                        os.unlink(la.answer_path(self.dir, shard))
+                with open(la.answer_path(self.dir, 1), 'wb') as f:
+                    f.write(b'{}\n' * 3)
+                with la.Joined(self.dir, la.shards(self.dir), self.out) as joined:
+                    joined.take()  # counts shard 1, appends nothing before shard 0
+                    with open(la.answer_path(self.dir, 0), 'wb') as f:
+                        f.write(b'{"a":1}\n' * 20)
+                    path = la.answer_path(self.dir, 1)
+                    with open(path + '.tmp.7', 'wb') as f:
+                        f.write(again)
+                    os.rename(path + '.tmp.7', path)
+                    if failure:
+                        with self.assertRaisesRegex(la.Failure, failure):
+                            joined.finish()
+                    else:
+                        with contextlib.redirect_stdout(io.StringIO()):
+                            joined.finish()
+                        with open(self.out, 'rb') as f:
+                            self.assertEqual(f.read(), b'{"a":1}\n' * 20 + again)
+
     def test_submit_takes_shards_neither_answered_nor_queued(self):
-        bin_dir = os.path.join(self.tmp.name, 'bin')
-        os.mkdir(bin_dir)
         log = os.path.join(self.tmp.name, 'sbatch.args')
         # squeue lists task 4 of job 41 (this directory's) and task 2 of job 99 (another's).
-        scripts = {
+        env = self.commands({
             'sbatch': '#!/bin/sh\nprintf "%%s\\n" "$@" > %s\necho "42;cluster"\n' % log,
             'squeue': '#!/bin/sh\nprintf "41 4\\n99 2\\n"\n',
-        }
-        for name, text in scripts.items():
-            with open(os.path.join(bin_dir, name), 'w') as f:
-                f.write(text)
-            os.chmod(os.path.join(bin_dir, name), 0o755)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
+        })
         array('split', self.corpus, self.dir, '--lines', '3')  # shards 0-7
         with open(os.path.join(self.dir, 'jobs'), 'w') as f:
             f.write('41\n')
@@ -164,13 +197,11 @@ class TasksAndJoinTest(unittest.TestCase):
         self.assertEqual(r.returncode, 3)
         self.assertIn('8 shards: 3 answered, 1 queued, 4 missing (2-3,5,7)', r.stdout)
 
-    def test_run_resubmits_a_lost_shard_and_joins_in_input_order(self):
+    def test_run_splits_resubmits_a_lost_shard_and_joins_in_input_order(self):
         # sbatch runs the tasks itself, last shard first; on the first
         # submission it loses shard 1, as a failed node would.
-        bin_dir = os.path.join(self.tmp.name, 'bin')
-        os.mkdir(bin_dir)
         calls = os.path.join(self.tmp.name, 'sbatch.calls')
-        scripts = {
+        env = self.commands({
             'sbatch': """#!/bin/bash
 set -e
 echo "$2" >> %s
@@ -183,20 +214,37 @@ done
 echo 7
 """ % (calls, calls),
             'squeue': '#!/bin/sh\n',
-        }
-        for name, text in scripts.items():
-            with open(os.path.join(bin_dir, name), 'w') as f:
-                f.write(text)
-            os.chmod(os.path.join(bin_dir, name), 0o755)
-        env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ['PATH'])
-        array('split', self.corpus, self.dir, '--lines', '6')  # shards 0-3
-        r = array('run', self.dir, self.out, '--batch', BATCH, env=env)
+        })
+        r = array('run', self.dir, self.out, '--corpus', self.corpus, '--lines', '6',  # shards 0-3
+                  '--batch', BATCH, env=env)
         self.assertEqual(r.returncode, 0, r.stderr)
         with open(calls) as f:
             self.assertEqual(f.read().split(), ['--array=0-3', '--array=1'])
         with open(self.out, 'rb') as f:
             self.assertEqual(fixed_ids(f.read()), fixed_ids(self.whole()))
         self.assertEqual([n for n in os.listdir(self.tmp.name) if '.tmp.' in n], [])
+
+    def test_wait_sees_answers_arrive_while_it_sleeps(self):
+        # The tasks of job 41 stay queued; their answers come one by one,
+        # renamed into place as a task does it.
+        env = self.commands({'squeue': '#!/bin/sh\necho "41 0-3"\n'})
+        array('split', self.corpus, self.dir, '--lines', '7')  # shards 0-3
+        with open(os.path.join(self.dir, 'jobs'), 'w') as f:
+            f.write('41\n')
+
+        def answer():
+            for shard in (2, 0, 3, 1):
+                time.sleep(0.05)
+                path = la.answer_path(self.dir, shard)
+                with open(path + '.tmp.41', 'w') as f:
+                    f.write('{}\n')
+                os.rename(path + '.tmp.41', path)
+
+        tasks = threading.Thread(target=answer)
+        tasks.start()
+        with unittest.mock.patch.dict(os.environ, PATH=env['PATH']):
+            self.assertTrue(la.wait(self.dir, 60))
+        tasks.join()
 
 
 if __name__ == '__main__':
