@@ -24,6 +24,7 @@ struct Document {
   std::string source;  // "factrueval", "uner", "wikiner"
   std::string text;
   std::vector<Entity> entities;  // outermost mentions only, text order
+  std::vector<Entity> nested;    // mentions inside another one ("Москвы" in "мэрии Москвы")
 };
 
 // Whether a document of a hand-labelled corpus is held out: a third of them,

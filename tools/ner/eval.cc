@@ -13,8 +13,23 @@
 // word of a person's name that a full name in the same document holds is
 // that person. Prints the most frequent mistakes of each kind.
 //
+// The labels of the hand-labelled corpora map to the four lists of the
+// answer as a reader of the answer sees them (--mapping reader, the default):
+//   - a person, organisation or place label is that list; factRuEval's
+//     LocOrg (a country or town acting as a body: "США заявили") is a place,
+//     as the corpus gives it;
+//   - an organisation label on a bare country or town name (UNER labels
+//     "США", "Пекин" acting as a body ORG) is a place: the answer has no
+//     list for a country acting as a body, and a reader looks for США under
+//     countries;
+//   - a name labelled inside another ("Москвы" in "мэрии Москвы") counts
+//     too: the text names it, and the lists are of the whole document.
+// --mapping labels takes the outermost labels as they are (organisations
+// stay organisations), for comparison.
+//
 //   lexora_ner_eval --shared ../shared/data --data data [--model FILE]
 //                   [--names all|schema] [--top N] [--labels tools/data/eval]
+//                   [--mapping reader|labels]
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -256,6 +271,7 @@ std::map<std::string, std::array<std::vector<Gold>, kKinds>> ReadLabels(const st
 int Main(int argc, char** argv) {
   std::string shared = "../shared/data", data = "data", model_path, names = "all";
   std::string labels_dir = "tools/data/eval";
+  std::string mapping = "reader";
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
@@ -269,9 +285,12 @@ int Main(int argc, char** argv) {
     else if (v == "--names") names = next();
     else if (v == "--top") top = std::stoi(next());
     else if (v == "--labels") labels_dir = next();
+    else if (v == "--mapping") mapping = next();
     else throw std::runtime_error("unknown argument " + v);
   }
   if (model_path.empty()) model_path = data + "/ner.gz";
+  if (mapping != "reader" && mapping != "labels") throw std::runtime_error("unknown mapping " + mapping);
+  const bool reader = mapping == "reader";
 
   const word::forms::Index forms = word::forms::Index::Build(ReadFile(data + "/forms.gz"));
   std::string duplicate;
@@ -311,17 +330,26 @@ int Main(int argc, char** argv) {
     ++docs;
     const miner::Output out = analyse("", d.text);
     std::vector<Gold> gold[kKinds];
-    for (const auto& e : d.entities) {
-      const Kind k = e.type == Type::kPerson ? kPeople : e.type == Type::kOrganisation ? kOrg : kPlaces;
-      Name n = Words(std::string_view(d.text).substr(e.begin, e.end - e.begin), k);
+    auto label = [&](const Entity& e) {
+      Kind k = e.type == Type::kPerson ? kPeople : e.type == Type::kOrganisation ? kOrg : kPlaces;
+      const std::string_view text = std::string_view(d.text).substr(e.begin, e.end - e.begin);
+      Name n = Words(text, k);
+      if (reader && k == kOrg && !namer.SchemaName(n, {"=страна", "=гео"}, nullptr).empty()) {
+        k = kPlaces;
+        n = Words(text, k);
+      }
       if (!n.empty()) gold[k].push_back({std::move(n)});
+    };
+    for (const auto& e : d.entities) label(e);
+    if (reader) {
+      for (const auto& e : d.nested) label(e);
     }
     for (int k = 0; k < kKinds; ++k) {
       Canonical(namer, gold[k], static_cast<Kind>(k));
       Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
     }
   }
-  Report("held-out factRuEval and UNER", held, docs, top);
+  Report("held-out factRuEval and UNER (" + mapping + " mapping)", held, docs, top);
 
   // The RT articles, when the corpus is there.
   std::map<std::string, std::pair<std::string, std::string>> rt;
