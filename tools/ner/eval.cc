@@ -23,7 +23,10 @@
 //     list for a country acting as a body, and a reader looks for США under
 //     countries;
 //   - a name labelled inside another ("Москвы" in "мэрии Москвы") counts
-//     too: the text names it, and the lists are of the whole document.
+//     too: the text names it, and the lists are of the whole document;
+//   - an organisation or place labelled with the lower-case words that
+//     describe it ("компании Harles und Jentzsch") also matches the name
+//     without them.
 // --mapping labels takes the outermost labels as they are (organisations
 // stay organisations), for comparison.
 //
@@ -338,7 +341,24 @@ int Main(int argc, char** argv) {
         k = kPlaces;
         n = Words(text, k);
       }
-      if (!n.empty()) gold[k].push_back({std::move(n)});
+      if (n.empty()) return;
+      Gold g{std::move(n)};
+      if (reader && k != kPeople) {
+        // The name without the lower-case words that describe it: "компании
+        // Harles und Jentzsch" is Harles und Jentzsch to a reader.
+        std::vector<lexora::ner::Word> words;
+        lexora::ner::Split(text, words);
+        std::size_t i = 0;
+        while (i < words.size() && (words[i].flags & (lexora::ner::kLower | lexora::ner::kPunct)) != 0 &&
+               (words[i].flags & lexora::ner::kQuoted) == 0) {
+          ++i;
+        }
+        if (i > 0 && i < words.size()) {
+          Name bare = Words(text.substr(words[i].begin), k);
+          if (!bare.empty()) g.push_back(std::move(bare));
+        }
+      }
+      gold[k].push_back(std::move(g));
     };
     for (const auto& e : d.entities) label(e);
     if (reader) {
