@@ -510,6 +510,17 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
       named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
     }
     if (!named) return;
+    // A lone common word that no list holds as a name is no person:
+    // "Солнца", "Бог", "Сенат".
+    if (person && s.last == s.first + 1) {
+      const Word& w = words[s.first];
+      const auto lemmas = forms_->Lemmas(w.lower);
+      if (!lemmas.empty()) {
+        std::uint32_t c = model_->Classes(w.lower);
+        for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_->Classes(lemmas[k]);
+        if ((c & (kFirstName | kSurname | kKnownPerson | kForeignName | kPatronymic)) == 0) return;
+      }
+    }
     // A first name that is also a common word, alone at the start of a
     // sentence before a lower-case word: "Вера в победу".
     if (person && s.last == s.first + 1) {
