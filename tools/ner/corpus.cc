@@ -83,6 +83,12 @@ bool HeldOut(std::string_view id) {
   return h % 3 == 0;
 }
 
+bool Validation(std::string_view id) {
+  std::uint64_t h = lexora::ner::Hash("validation:");
+  h = lexora::ner::Hash(id, h);
+  return h % 4 == 0;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -32,6 +32,11 @@ struct Document {
 // sentence belongs to, so that its sentences stay together).
 bool HeldOut(std::string_view id);
 
+// Whether a document of the training part (not held out) is kept from the
+// trial model that the score thresholds and merge rules are chosen with: a
+// quarter, by a hash of its id.
+bool Validation(std::string_view id);
+
 // Reads the three corpora. hand: factRuEval and UNER (UNER sentences joined
 // into their news items); silver: the WikiNER sample. Throws on a missing
 // or broken file.

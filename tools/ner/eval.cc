@@ -32,7 +32,11 @@
 //
 //   lexora_ner_eval --shared ../shared/data --data data [--model FILE]
 //                   [--names all|schema] [--top N] [--labels tools/data/eval]
-//                   [--mapping reader|labels]
+//                   [--mapping reader|labels] [--set held-out|validation]
+//
+// --set validation measures the validation quarter of the training documents
+// instead (corpus.h; give it the trial model of lexora_ner_train --trial):
+// the figures that merge rules and thresholds are chosen by.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -275,6 +279,7 @@ int Main(int argc, char** argv) {
   std::string shared = "../shared/data", data = "data", model_path, names = "all";
   std::string labels_dir = "tools/data/eval";
   std::string mapping = "reader";
+  bool validation = false;
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
@@ -289,6 +294,7 @@ int Main(int argc, char** argv) {
     else if (v == "--top") top = std::stoi(next());
     else if (v == "--labels") labels_dir = next();
     else if (v == "--mapping") mapping = next();
+    else if (v == "--set") validation = next() == "validation";
     else throw std::runtime_error("unknown argument " + v);
   }
   if (model_path.empty()) model_path = data + "/ner.gz";
@@ -329,7 +335,7 @@ int Main(int argc, char** argv) {
   Tally held[kKinds];
   std::size_t docs = 0;
   for (const auto& d : hand) {
-    if (!HeldOut(d.id)) continue;
+    if (validation ? HeldOut(d.id) || !Validation(d.id) : !HeldOut(d.id)) continue;
     ++docs;
     const miner::Output out = analyse("", d.text);
     std::vector<Gold> gold[kKinds];
@@ -369,7 +375,10 @@ int Main(int argc, char** argv) {
       Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
     }
   }
-  Report("held-out factRuEval and UNER (" + mapping + " mapping)", held, docs, top);
+  Report(std::string(validation ? "validation" : "held-out") + " factRuEval and UNER (" + mapping +
+             " mapping)",
+         held, docs, top);
+  if (validation) return 0;
 
   // The RT articles, when the corpus is there.
   std::map<std::string, std::pair<std::string, std::string>> rt;

@@ -1,7 +1,7 @@
 // Trains the name tagger's model (ner/model.h) and writes its text.
 //
 //   lexora_ner_train --shared ../shared/data --data data --out FILE [--epochs N]
-//                    [--foreign tools/data/lists/first-names-foreign.txt]
+//                    [--foreign tools/data/lists/first-names-foreign.txt] [--trial FILE]
 //
 // A structured averaged perceptron over BIO tags, written here: the
 // training is a few dozen lines, the model must be read by the service's own
@@ -53,6 +53,7 @@ struct Args {
   std::string shared = "../shared/data";
   std::string data = "data";
   std::string out;
+  std::string trial;  // where the model trained without the validation documents goes
   std::string foreign = "tools/data/lists/first-names-foreign.txt";
   int epochs = 6;
 };
@@ -372,14 +373,6 @@ std::string TrainWeights(const std::vector<const Document*>& train, const Model&
   return out.str();
 }
 
-// Whether a document of the training part is kept for choosing the score
-// thresholds (a quarter, by a hash of its id).
-bool Validation(std::string_view id) {
-  std::uint64_t h = lexora::ner::Hash("validation:");
-  h = lexora::ner::Hash(id, h);
-  return h % 4 == 0;
-}
-
 // The least score of a kept name of each type, chosen on the validation
 // documents: the one that gives the best F1 of the tagger's names, a name
 // right when a labelled name of its type (outermost or inside another)
@@ -452,6 +445,8 @@ int Main(int argc, char** argv) {
       a.epochs = std::stoi(next());
     else if (v == "--foreign")
       a.foreign = next();
+    else if (v == "--trial")
+      a.trial = next();
     else
       throw std::runtime_error("unknown argument " + v);
   }
@@ -490,9 +485,19 @@ int Main(int argc, char** argv) {
     (d->source != "wikiner" && Validation(d->id) ? validation : fit).push_back(d);
   }
   std::fprintf(stderr, "choosing thresholds on %zu validation documents\n", validation.size());
-  const Model trial =
-      Model::Build(TrainWeights(fit, lexicon_model, forms, a.epochs) + lex_text.str());
+  const std::string trial_text = TrainWeights(fit, lexicon_model, forms, a.epochs) + lex_text.str();
+  const Model trial = Model::Build(trial_text);
   const auto thresholds = ChooseThresholds(trial, forms, validation);
+  if (!a.trial.empty()) {
+    // The trial model with its thresholds: what the merge rules are
+    // measured with on the validation documents (lexora_ner_eval --set).
+    std::ofstream out(a.trial, std::ios::binary);
+    for (int t = 0; t < 3; ++t) {
+      if (thresholds[t] != std::numeric_limits<int>::min()) out << "S " << t << ' ' << thresholds[t] << '\n';
+    }
+    out << trial_text;
+    if (!out) throw std::runtime_error("cannot write " + a.trial);
+  }
 
   const std::string weights = TrainWeights(train, lexicon_model, forms, a.epochs);
   std::ofstream out(a.out, std::ios::binary);
