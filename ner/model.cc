@@ -111,6 +111,11 @@ Model Model::Build(std::string_view text) {
         long v = 0;
         if (ParseInt(fields[2 + t], v)) m.trans_[from][t] = static_cast<float>(weight(v));
       }
+    } else if (fields[0] == "S" && fields.size() == 3) {
+      long type = 0, v = 0;
+      if (ParseInt(fields[1], type) && type >= 0 && type < 3 && ParseInt(fields[2], v)) {
+        m.min_score_[type] = static_cast<float>(v);
+      }
     } else if (fields[0] == "L" && fields.size() == 3) {
       long v = 0;
       if (ParseInt(fields[2], v) && v > 0) {
@@ -376,8 +381,16 @@ class ClassMemo {
 
 }  // namespace
 
-void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags) const {
+float SpanScore(const Span& span, std::span<const float> margins) {
+  float score = 1e30f;
+  for (std::size_t i = span.first; i < span.last; ++i) score = std::min(score, margins[i]);
+  return span.last > span.first ? score : 0.0f;
+}
+
+void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags,
+                      std::vector<float>* margins) const {
   tags.assign(words.size(), kO);
+  if (margins != nullptr) margins->assign(words.size(), 0.0f);
   if (model_->empty()) return;
   std::vector<std::pair<std::size_t, std::size_t>> islands;
   Islands(words, islands);
@@ -407,16 +420,36 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
       }
     }
     Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
+    if (margins != nullptr) {
+      for (std::size_t i = from; i < to; ++i) {
+        const float* e = &emissions[(i - from) * kTags];
+        (*margins)[i] = e[tags[i]] - e[kO];
+      }
+    }
   }
 }
 
-void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const {
+void Tagger::TagScored(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans,
+                       std::vector<float>& scores) const {
   spans.clear();
+  scores.clear();
   Split(text, words);
   std::vector<std::uint8_t> tags;
-  TagWords(words, tags);
+  std::vector<float> margins;
+  TagWords(words, tags, &margins);
   Spans(words, 0, tags, spans);
   Refine(words, spans);
+  for (const Span& s : spans) scores.push_back(SpanScore(s, margins));
+}
+
+void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const {
+  std::vector<float> scores;
+  TagScored(text, words, spans, scores);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (scores[i] >= model_->MinScore(spans[i].type)) spans[kept++] = spans[i];
+  }
+  spans.resize(kept);
 }
 
 namespace {
@@ -477,6 +510,17 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
       named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
     }
     if (!named) return;
+    // A lone common word that no list holds as a name is no person:
+    // "Солнца", "Бог", "Сенат".
+    if (person && s.last == s.first + 1) {
+      const Word& w = words[s.first];
+      const auto lemmas = forms_->Lemmas(w.lower);
+      if (!lemmas.empty()) {
+        std::uint32_t c = model_->Classes(w.lower);
+        for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_->Classes(lemmas[k]);
+        if ((c & (kFirstName | kSurname | kKnownPerson | kForeignName | kPatronymic)) == 0) return;
+      }
+    }
     // A first name that is also a common word, alone at the start of a
     // sentence before a lower-case word: "Вера в победу".
     if (person && s.last == s.first + 1) {

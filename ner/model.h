@@ -10,7 +10,9 @@
 //   L <form> <classes>      a lexicon form (lower case) and its class bits
 //   W <feature> <w0> .. <w6> a feature's weight for each tag; <feature> is the
 //                            hash of the feature in hexadecimal
-// Weights are integers, thousandths of the trained value.
+//   S <type> <score>        the least score of a kept name of the type (0
+//                            people, 1 organisations, 2 places); none: all kept
+// Weights and scores are integers, thousandths of the trained value.
 //
 // Only words near a capitalised, Latin or digit-bearing word are tagged: the
 // rest (runs of lower-case words) is outside every name. This keeps the cost
@@ -101,6 +103,8 @@ class Model {
   }
   // Transition weights in thousandths, row kStart before the first word.
   const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
+  // The least score (see SpanScore) of a name of the type that is kept.
+  float MinScore(Type type) const { return min_score_[static_cast<int>(type)]; }
 
  private:
   // 24 bytes: the weights of the features a text reads stay few cache lines.
@@ -113,6 +117,7 @@ class Model {
   std::size_t mask_ = 0;
   std::size_t count_ = 0;
   std::array<std::array<float, kTags>, kTags + 1> trans_{};
+  std::array<float, 3> min_score_{-1e30f, -1e30f, -1e30f};
   // The lexicon, one word a slot: the form's hash with its low kClassBits
   // bits replaced by the form's classes (0: empty). Hashes stand for the
   // forms; 46 bits of hash beside the slot's place keep collisions out of
@@ -141,6 +146,11 @@ void Islands(std::span<const Word> words, std::vector<std::pair<std::size_t, std
 void Viterbi(std::span<const float> emissions, std::size_t n,
              const std::array<std::array<float, kTags>, kTags + 1>& trans, std::uint8_t* out);
 
+// A name's score: the least, over its words, of the word's emission score
+// for its tag above the score for O (thousandths). Names the tagger reads
+// with little evidence score low.
+float SpanScore(const Span& span, std::span<const float> margins);
+
 // The names of a tag sequence over words[first, first + tags.size()).
 void Spans(std::span<const Word> words, std::size_t first, std::span<const std::uint8_t> tags,
            std::vector<Span>& out);
@@ -152,7 +162,8 @@ class Tagger {
   Tagger(const Model& model, const word::forms::Index& forms) : model_(&model), forms_(&forms) {}
 
   // The names of the text in text order, with its words (cased, with offsets),
-  // each span refined (see Refine).
+  // each span refined (see Refine); names scoring below the model's
+  // threshold of their type are left out.
   void Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const;
 
   // Cuts what a name never holds from the spans: punctuation inside a
@@ -162,8 +173,16 @@ class Tagger {
   // organisation ending in an adjective that no list knows, is dropped.
   void Refine(std::span<const Word> words, std::vector<Span>& spans) const;
 
-  // The tags of the given words (the trainer's measurement uses it too).
-  void TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags) const;
+  // The tags of the given words (the trainer's measurement uses it too) and,
+  // when margins is not null, each word's emission score for its tag above
+  // the score for O (0 outside the tagged runs).
+  void TagWords(std::span<const Word> words, std::vector<std::uint8_t>& tags,
+                std::vector<float>* margins = nullptr) const;
+
+  // Tag without the score threshold: every name with its score (the
+  // trainer chooses the threshold with it).
+  void TagScored(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans,
+                 std::vector<float>& scores) const;
 
   const Model& model() const { return *model_; }
   const word::forms::Index& forms() const { return *forms_; }

@@ -65,6 +65,7 @@ TEST_F(NerTest, TagsFixedSentences) {
       // Common words that are also names.
       {"Вера в победу не покидала команду.", ""},
       {"Надежда умирает последней.", ""},
+      {"Он сказал, что Бог ему поможет.", ""},
       // Organisations and places.
       {"Радиостанция «Эхо Москвы» сообщила об этом.", "ORG:эхо москвы"},
       {"Он переехал в Рим.", "LOC:рим"},
@@ -159,6 +160,36 @@ TEST_F(NerTest, MentionsKeepTheBytesOfTheText) {
   ASSERT_EQ(added.size(), 1u);
   EXPECT_EQ(added[0].name, "андрей пургин");
   EXPECT_EQ(text.substr(added[0].begin, added[0].end - added[0].begin), "Андрей Пургин");
+}
+
+TEST_F(NerTest, WeakNamesFallBelowTheScoreThreshold) {
+  // The thresholds of the model text: broken records leave a type without one.
+  const Model m = Model::Build("S 0 -5\nS 2 9216\nS 3 7\nS 1 x\nS 1\n");
+  EXPECT_EQ(m.MinScore(Type::kPerson), -5.0f);
+  EXPECT_EQ(m.MinScore(Type::kPlace), 9216.0f);
+  EXPECT_LT(m.MinScore(Type::kOrganisation), -1e9f);
+  // Tag keeps exactly the scored names at or above their type's threshold.
+  if (Default().empty()) GTEST_SKIP() << "no trained model in data/ner.gz";
+  const Finder finder = MakeFinder();
+  const Tagger& tagger = finder.tagger();
+  for (const std::string text :
+       {"Глава BP Роберт Дадли прилетел в Лондон, где его встретил Марс.",
+        "Президент США и канцлер Германии обсудили Китай в Пекине."}) {
+    std::vector<Word> words;
+    std::vector<Span> scored, kept;
+    std::vector<float> scores;
+    tagger.TagScored(text, words, scored, scores);
+    tagger.Tag(text, words, kept);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < scored.size(); ++i) {
+      if (scores[i] < Default().MinScore(scored[i].type)) continue;
+      ASSERT_LT(k, kept.size()) << text;
+      EXPECT_EQ(kept[k].begin, scored[i].begin) << text;
+      EXPECT_EQ(kept[k].end, scored[i].end) << text;
+      ++k;
+    }
+    EXPECT_EQ(k, kept.size()) << text;
+  }
 }
 
 TEST(SameWordTest, OtherCasesOfOneWord) {

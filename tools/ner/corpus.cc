@@ -25,8 +25,10 @@ std::vector<std::size_t> CodePointOffsets(std::string_view s) {
   return at;
 }
 
-// Entities of one JSON line, in bytes, MISC dropped, nested ones dropped.
-std::vector<Entity> Entities(const nlohmann::json& j, const std::string& text) {
+// Entities of one JSON line, in bytes, MISC dropped; the ones inside
+// another go to `nested` when it is not null.
+std::vector<Entity> Entities(const nlohmann::json& j, const std::string& text,
+                             std::vector<Entity>* nested = nullptr) {
   const auto at = CodePointOffsets(text);
   std::vector<Entity> all;
   for (const auto& e : j.at("entities")) {
@@ -53,7 +55,10 @@ std::vector<Entity> Entities(const nlohmann::json& j, const std::string& text) {
   });
   std::vector<Entity> out;
   for (const auto& e : all) {
-    if (!out.empty() && e.begin < out.back().end) continue;
+    if (!out.empty() && e.begin < out.back().end) {
+      if (nested != nullptr) nested->push_back(e);
+      continue;
+    }
     out.push_back(e);
   }
   return out;
@@ -76,6 +81,12 @@ bool HeldOut(std::string_view id) {
   std::uint64_t h = lexora::ner::Hash("held-out:");
   h = lexora::ner::Hash(id, h);
   return h % 3 == 0;
+}
+
+bool Validation(std::string_view id) {
+  std::uint64_t h = lexora::ner::Hash("validation:");
+  h = lexora::ner::Hash(id, h);
+  return h % 4 == 0;
 }
 
 std::string ReadFile(const std::string& path) {
@@ -102,7 +113,7 @@ void ReadCorpora(const std::string& shared, std::vector<Document>* hand,
                     d.id = j.at("id").get<std::string>();
                     d.source = "factrueval";
                     d.text = j.at("text").get<std::string>();
-                    d.entities = Entities(j, d.text);
+                    d.entities = Entities(j, d.text, &d.nested);
                     hand->push_back(std::move(d));
                   });
   // UNER sentences joined into their news items, in file order.

@@ -24,12 +24,18 @@ struct Document {
   std::string source;  // "factrueval", "uner", "wikiner"
   std::string text;
   std::vector<Entity> entities;  // outermost mentions only, text order
+  std::vector<Entity> nested;    // mentions inside another one ("Москвы" in "мэрии Москвы")
 };
 
 // Whether a document of a hand-labelled corpus is held out: a third of them,
 // by a hash of the document id (for UNER the id of the news item the
 // sentence belongs to, so that its sentences stay together).
 bool HeldOut(std::string_view id);
+
+// Whether a document of the training part (not held out) is kept from the
+// trial model that the score thresholds and merge rules are chosen with: a
+// quarter, by a hash of its id.
+bool Validation(std::string_view id);
 
 // Reads the three corpora. hand: factRuEval and UNER (UNER sentences joined
 // into their news items); silver: the WikiNER sample. Throws on a missing

@@ -13,8 +13,30 @@
 // word of a person's name that a full name in the same document holds is
 // that person. Prints the most frequent mistakes of each kind.
 //
+// The labels of the hand-labelled corpora map to the four lists of the
+// answer as a reader of the answer sees them (--mapping reader):
+//   - a person, organisation or place label is that list; factRuEval's
+//     LocOrg (a country or town acting as a body: "США заявили") is a place,
+//     as the corpus gives it;
+//   - an organisation label on a bare country or town name (UNER labels
+//     "США", "Пекин" acting as a body ORG) is a place: the answer has no
+//     list for a country acting as a body, and a reader looks for США under
+//     countries;
+//   - a name labelled inside another ("Москвы" in "мэрии Москвы") counts
+//     too: the text names it, and the lists are of the whole document;
+//   - an organisation or place labelled with the lower-case words that
+//     describe it ("компании Harles und Jentzsch") also matches the name
+//     without them.
+// --mapping labels takes the outermost labels as they are (organisations
+// stay organisations), for comparison; both are measured by default.
+//
 //   lexora_ner_eval --shared ../shared/data --data data [--model FILE]
 //                   [--names all|schema] [--top N] [--labels tools/data/eval]
+//                   [--mapping both|reader|labels] [--set held-out|validation]
+//
+// --set validation measures the validation quarter of the training documents
+// instead (corpus.h; give it the trial model of lexora_ner_train --trial):
+// the figures that merge rules and thresholds are chosen by.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -179,7 +201,8 @@ void Score(std::vector<Name> pred, std::vector<Gold> gold, Kind kind, Tally& t) 
 void Report(const std::string& set, const Tally (&t)[kKinds], std::size_t docs, int top) {
   std::printf("%s: %zu documents\n", set.c_str(), docs);
   for (int k = 0; k < kKinds; ++k) {
-    const double p = t[k].found ? static_cast<double>(t[k].right) / static_cast<double>(t[k].found) : 0;
+    const double p =
+        t[k].found ? static_cast<double>(t[k].right) / static_cast<double>(t[k].found) : 0;
     const double r =
         t[k].labelled ? static_cast<double>(t[k].right) / static_cast<double>(t[k].labelled) : 0;
     const double f = p + r > 0 ? 2 * p * r / (p + r) : 0;
@@ -229,10 +252,14 @@ std::map<std::string, std::array<std::vector<Gold>, kKinds>> ReadLabels(const st
     if (colon == std::string::npos) continue;
     const std::string label = line.substr(0, colon);
     Kind kind;
-    if (label == "лицо") kind = kPeople;
-    else if (label == "орг") kind = kOrg;
-    else if (label == "страна" || label == "гео") kind = kPlaces;
-    else continue;
+    if (label == "лицо")
+      kind = kPeople;
+    else if (label == "орг")
+      kind = kOrg;
+    else if (label == "страна" || label == "гео")
+      kind = kPlaces;
+    else
+      continue;
     std::string rest = line.substr(colon + 1);
     std::size_t i = 0;
     while (i < rest.size()) {
@@ -256,6 +283,8 @@ std::map<std::string, std::array<std::vector<Gold>, kKinds>> ReadLabels(const st
 int Main(int argc, char** argv) {
   std::string shared = "../shared/data", data = "data", model_path, names = "all";
   std::string labels_dir = "tools/data/eval";
+  std::string mapping = "both";
+  bool validation = false;
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
@@ -263,20 +292,34 @@ int Main(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error("missing value of " + v);
       return argv[++i];
     };
-    if (v == "--shared") shared = next();
-    else if (v == "--data") data = next();
-    else if (v == "--model") model_path = next();
-    else if (v == "--names") names = next();
-    else if (v == "--top") top = std::stoi(next());
-    else if (v == "--labels") labels_dir = next();
-    else throw std::runtime_error("unknown argument " + v);
+    if (v == "--shared")
+      shared = next();
+    else if (v == "--data")
+      data = next();
+    else if (v == "--model")
+      model_path = next();
+    else if (v == "--names")
+      names = next();
+    else if (v == "--top")
+      top = std::stoi(next());
+    else if (v == "--labels")
+      labels_dir = next();
+    else if (v == "--mapping")
+      mapping = next();
+    else if (v == "--set")
+      validation = next() == "validation";
+    else
+      throw std::runtime_error("unknown argument " + v);
   }
   if (model_path.empty()) model_path = data + "/ner.gz";
+  if (mapping != "reader" && mapping != "labels" && mapping != "both") {
+    throw std::runtime_error("unknown mapping " + mapping);
+  }
 
   const word::forms::Index forms = word::forms::Index::Build(ReadFile(data + "/forms.gz"));
   std::string duplicate;
-  auto schema = word::SchemaIndex::Build(ReadFile(data + "/schema.gz"), word::CurrentYear(),
-                                         &duplicate);
+  auto schema =
+      word::SchemaIndex::Build(ReadFile(data + "/schema.gz"), word::CurrentYear(), &duplicate);
   if (!schema) throw std::runtime_error("double schema key: " + duplicate);
   const geo::Store gazetteer = geo::Store::Build(ReadFile(data + "/geo.gz"));
   const lexora::ner::Model model = lexora::ner::Model::Build(ReadFile(model_path));
@@ -290,8 +333,8 @@ int Main(int argc, char** argv) {
   const lexora::ner::Namer namer(model, forms, word::Schema(*schema), gazetteer);
   auto m = miner::Miner::New(forms, word::Schema(*schema), analysers);
   if (names == "all") {
-    m->WithNames(std::make_shared<lexora::ner::Finder>(model, forms, word::Schema(*schema),
-                                                       gazetteer));
+    m->WithNames(
+        std::make_shared<lexora::ner::Finder>(model, forms, word::Schema(*schema), gazetteer));
   }
   auto analyse = [&](const std::string& title, const std::string& content) {
     miner::Input in;
@@ -304,24 +347,58 @@ int Main(int argc, char** argv) {
 
   std::vector<Document> hand, silver;
   ReadCorpora(shared, &hand, &silver);
-  Tally held[kKinds];
-  std::size_t docs = 0;
-  for (const auto& d : hand) {
-    if (!HeldOut(d.id)) continue;
-    ++docs;
-    const miner::Output out = analyse("", d.text);
-    std::vector<Gold> gold[kKinds];
-    for (const auto& e : d.entities) {
-      const Kind k = e.type == Type::kPerson ? kPeople : e.type == Type::kOrganisation ? kOrg : kPlaces;
-      Name n = Words(std::string_view(d.text).substr(e.begin, e.end - e.begin), k);
-      if (!n.empty()) gold[k].push_back({std::move(n)});
+  auto measure = [&](bool reader) {
+    Tally held[kKinds];
+    std::size_t docs = 0;
+    for (const auto& d : hand) {
+      if (validation ? HeldOut(d.id) || !Validation(d.id) : !HeldOut(d.id)) continue;
+      ++docs;
+      const miner::Output out = analyse("", d.text);
+      std::vector<Gold> gold[kKinds];
+      auto label = [&](const Entity& e) {
+        Kind k = e.type == Type::kPerson ? kPeople : e.type == Type::kOrganisation ? kOrg : kPlaces;
+        const std::string_view text = std::string_view(d.text).substr(e.begin, e.end - e.begin);
+        Name n = Words(text, k);
+        if (reader && k == kOrg && !namer.SchemaName(n, {"=страна", "=гео"}, nullptr).empty()) {
+          k = kPlaces;
+          n = Words(text, k);
+        }
+        if (n.empty()) return;
+        Gold g{std::move(n)};
+        if (reader && k != kPeople) {
+          // The name without the lower-case words that describe it: "компании
+          // Harles und Jentzsch" is Harles und Jentzsch to a reader.
+          std::vector<lexora::ner::Word> words;
+          lexora::ner::Split(text, words);
+          std::size_t i = 0;
+          while (i < words.size() &&
+                 (words[i].flags & (lexora::ner::kLower | lexora::ner::kPunct)) != 0 &&
+                 (words[i].flags & lexora::ner::kQuoted) == 0) {
+            ++i;
+          }
+          if (i > 0 && i < words.size()) {
+            Name bare = Words(text.substr(words[i].begin), k);
+            if (!bare.empty()) g.push_back(std::move(bare));
+          }
+        }
+        gold[k].push_back(std::move(g));
+      };
+      for (const auto& e : d.entities) label(e);
+      if (reader) {
+        for (const auto& e : d.nested) label(e);
+      }
+      for (int k = 0; k < kKinds; ++k) {
+        Canonical(namer, gold[k], static_cast<Kind>(k));
+        Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
+      }
     }
-    for (int k = 0; k < kKinds; ++k) {
-      Canonical(namer, gold[k], static_cast<Kind>(k));
-      Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
-    }
-  }
-  Report("held-out factRuEval and UNER", held, docs, top);
+    Report(std::string(validation ? "validation" : "held-out") + " factRuEval and UNER (" +
+               (reader ? "reader" : "labels") + " mapping)",
+           held, docs, top);
+  };
+  if (mapping != "labels") measure(true);
+  if (mapping != "reader") measure(false);
+  if (validation) return 0;
 
   // The RT articles, when the corpus is there.
   std::map<std::string, std::pair<std::string, std::string>> rt;

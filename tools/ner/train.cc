@@ -1,7 +1,7 @@
 // Trains the name tagger's model (ner/model.h) and writes its text.
 //
 //   lexora_ner_train --shared ../shared/data --data data --out FILE [--epochs N]
-//                    [--foreign tools/data/lists/first-names-foreign.txt]
+//                    [--foreign tools/data/lists/first-names-foreign.txt] [--trial FILE]
 //
 // A structured averaged perceptron over BIO tags, written here: the
 // training is a few dozen lines, the model must be read by the service's own
@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,6 +53,7 @@ struct Args {
   std::string shared = "../shared/data";
   std::string data = "data";
   std::string out;
+  std::string trial;  // where the model trained without the validation documents goes
   std::string foreign = "tools/data/lists/first-names-foreign.txt";
   int epochs = 6;
 };
@@ -223,55 +225,10 @@ struct Trainer {
   std::uint64_t c = 1;
 };
 
-int Main(int argc, char** argv) {
-  Args a;
-  for (int i = 1; i < argc; ++i) {
-    const std::string v = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error("missing value of " + v);
-      return argv[++i];
-    };
-    if (v == "--shared")
-      a.shared = next();
-    else if (v == "--data")
-      a.data = next();
-    else if (v == "--out")
-      a.out = next();
-    else if (v == "--epochs")
-      a.epochs = std::stoi(next());
-    else if (v == "--foreign")
-      a.foreign = next();
-    else
-      throw std::runtime_error("unknown argument " + v);
-  }
-  if (a.out.empty()) throw std::runtime_error("--out is required");
-
-  const std::string forms_text = ReadFile(a.data + "/forms.gz");
-  const word::forms::Index forms = word::forms::Index::Build(forms_text);
-  const std::string schema_text = ReadFile(a.data + "/schema.gz");
-  const std::string geo_text = ReadFile(a.data + "/geo.gz");
-  const Lexicon lex = BuildLexicon(a, schema_text, geo_text);
-
-  std::ostringstream lex_text;
-  for (const auto& [form, classes] : lex) lex_text << "L " << form << ' ' << classes << '\n';
-  // A model holding only the lexicon serves the annotation of the corpora.
-  const Model lexicon_model = Model::Build(lex_text.str());
-
-  std::vector<Document> hand, silver;
-  ReadCorpora(a.shared, &hand, &silver);
-  std::vector<const Document*> train;
-  std::size_t held = 0;
-  for (const auto& d : hand) {
-    if (HeldOut(d.id)) {
-      ++held;
-    } else {
-      train.push_back(&d);
-    }
-  }
-  for (const auto& d : silver) train.push_back(&d);
-  std::fprintf(stderr, "documents: %zu hand-labelled (%zu held out), %zu silver\n", hand.size(),
-               held, silver.size());
-
+// Trains the weights over the documents and returns their text: the
+// transition (T) and feature weight (W) records.
+std::string TrainWeights(const std::vector<const Document*>& train, const Model& lexicon_model,
+                         const word::forms::Index& forms, int epochs) {
   // Features of every island of every training document; features seen once
   // are dropped.
   std::unordered_map<std::uint64_t, std::uint32_t> counts;
@@ -337,7 +294,7 @@ int Main(int argc, char** argv) {
   std::uint64_t rng = 0x9E3779B97F4A7C15ull;
   std::vector<float> em;
   std::vector<std::uint8_t> pred;
-  for (int epoch = 0; epoch < a.epochs; ++epoch) {
+  for (int epoch = 0; epoch < epochs; ++epoch) {
     for (std::size_t i = order.size(); i > 1; --i) {
       rng = rng * 6364136223846793005ull + 1442695040888963407ull;
       std::swap(order[i - 1], order[(rng >> 33) % i]);
@@ -393,16 +350,12 @@ int Main(int argc, char** argv) {
   std::vector<std::pair<std::uint64_t, std::uint32_t>> sorted;
   for (std::uint32_t id = 0; id < t.keys.size(); ++id) sorted.emplace_back(t.keys[id], id);
   std::sort(sorted.begin(), sorted.end());
-  std::ofstream out(a.out, std::ios::binary);
-  out << "# the name tagger's model: transitions (T), lexicon (L), feature weights (W); "
-         "built by tools/ner\n";
+  std::ostringstream out;
   for (int from = 0; from <= kTags; ++from) {
     out << "T " << from;
     for (int x = 0; x < kTags; ++x) out << ' ' << scaled(t.tw[from][x], t.tu[from][x]);
     out << '\n';
   }
-  out << lex_text.str();
-  std::size_t kept = 0;
   char hex[32];
   for (const auto& [key, id] : sorted) {
     long v[kTags];
@@ -416,10 +369,148 @@ int Main(int argc, char** argv) {
     out << "W " << hex;
     for (int x = 0; x < kTags; ++x) out << ' ' << v[x];
     out << '\n';
-    ++kept;
   }
+  return out.str();
+}
+
+// The least score of a kept name of each type, chosen on the validation
+// documents: the one that gives the best F1 of the tagger's names, a name
+// right when a labelled name of its type (outermost or inside another)
+// holds it.
+std::array<long, 3> ChooseThresholds(const Model& model, const word::forms::Index& forms,
+                                     const std::vector<const Document*>& docs) {
+  const Tagger tagger(model, forms);
+  std::array<std::vector<std::pair<float, bool>>, 3> scored;
+  std::array<std::size_t, 3> labelled{};
+  std::vector<Word> words;
+  std::vector<Span> spans;
+  std::vector<float> scores;
+  for (const Document* d : docs) {
+    for (const Entity& e : d->entities) ++labelled[static_cast<int>(e.type)];
+    tagger.TagScored(d->text, words, spans, scores);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+      bool right = false;
+      for (const auto* list : {&d->entities, &d->nested}) {
+        for (const Entity& e : *list) {
+          right |= e.type == spans[i].type && e.begin <= spans[i].begin && spans[i].end <= e.end;
+        }
+      }
+      scored[static_cast<int>(spans[i].type)].emplace_back(scores[i], right);
+    }
+  }
+  std::array<long, 3> out{};
+  for (int t = 0; t < 3; ++t) {
+    auto& v = scored[t];
+    std::sort(v.begin(), v.end());
+    // Dropping the k lowest: F1 = 2 right kept / (kept + labelled).
+    constexpr double kBeta2 = 1.0;
+    std::size_t right = 0;
+    for (const auto& x : v) right += x.second;
+    double best = -1;
+    std::size_t best_k = 0;
+    for (std::size_t k = 0; k <= v.size(); ++k) {
+      if (k == 0 || v[k - 1].first != (k < v.size() ? v[k].first : 1e30f)) {
+        const double f1 = (1 + kBeta2) * static_cast<double>(right) /
+                          (static_cast<double>(v.size() - k) + kBeta2 * static_cast<double>(labelled[t]));
+        if (f1 > best + 1e-9) {
+          best = f1;
+          best_k = k;
+        }
+      }
+      if (k < v.size()) right -= v[k].second;
+    }
+    out[t] = best_k == 0 ? std::numeric_limits<int>::min()
+                         : static_cast<long>(std::lround(v[best_k - 1].first)) + 1;
+    std::fprintf(stderr, "type %d: %zu names of %zu dropped below %ld, F1 %.3f\n", t, best_k,
+                 v.size(), out[t], best);
+  }
+  return out;
+}
+
+int Main(int argc, char** argv) {
+  Args a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string v = argv[i];
+    auto next = [&]() -> std::string {
+      if (i + 1 >= argc) throw std::runtime_error("missing value of " + v);
+      return argv[++i];
+    };
+    if (v == "--shared")
+      a.shared = next();
+    else if (v == "--data")
+      a.data = next();
+    else if (v == "--out")
+      a.out = next();
+    else if (v == "--epochs")
+      a.epochs = std::stoi(next());
+    else if (v == "--foreign")
+      a.foreign = next();
+    else if (v == "--trial")
+      a.trial = next();
+    else
+      throw std::runtime_error("unknown argument " + v);
+  }
+  if (a.out.empty()) throw std::runtime_error("--out is required");
+
+  const std::string forms_text = ReadFile(a.data + "/forms.gz");
+  const word::forms::Index forms = word::forms::Index::Build(forms_text);
+  const std::string schema_text = ReadFile(a.data + "/schema.gz");
+  const std::string geo_text = ReadFile(a.data + "/geo.gz");
+  const Lexicon lex = BuildLexicon(a, schema_text, geo_text);
+
+  std::ostringstream lex_text;
+  for (const auto& [form, classes] : lex) lex_text << "L " << form << ' ' << classes << '\n';
+  // A model holding only the lexicon serves the annotation of the corpora.
+  const Model lexicon_model = Model::Build(lex_text.str());
+
+  std::vector<Document> hand, silver;
+  ReadCorpora(a.shared, &hand, &silver);
+  std::vector<const Document*> train;
+  std::size_t held = 0;
+  for (const auto& d : hand) {
+    if (HeldOut(d.id)) {
+      ++held;
+    } else {
+      train.push_back(&d);
+    }
+  }
+  for (const auto& d : silver) train.push_back(&d);
+  std::fprintf(stderr, "documents: %zu hand-labelled (%zu held out), %zu silver\n", hand.size(),
+               held, silver.size());
+
+  // The score thresholds: a model trained without the validation quarter of
+  // the hand-labelled training documents tags them.
+  std::vector<const Document*> fit, validation;
+  for (const Document* d : train) {
+    (d->source != "wikiner" && Validation(d->id) ? validation : fit).push_back(d);
+  }
+  std::fprintf(stderr, "choosing thresholds on %zu validation documents\n", validation.size());
+  const std::string trial_text = TrainWeights(fit, lexicon_model, forms, a.epochs) + lex_text.str();
+  const Model trial = Model::Build(trial_text);
+  const auto thresholds = ChooseThresholds(trial, forms, validation);
+  if (!a.trial.empty()) {
+    // The trial model with its thresholds: what the merge rules are
+    // measured with on the validation documents (lexora_ner_eval --set).
+    std::ofstream out(a.trial, std::ios::binary);
+    for (int t = 0; t < 3; ++t) {
+      if (thresholds[t] != std::numeric_limits<int>::min()) out << "S " << t << ' ' << thresholds[t] << '\n';
+    }
+    out << trial_text;
+    if (!out) throw std::runtime_error("cannot write " + a.trial);
+  }
+
+  const std::string weights = TrainWeights(train, lexicon_model, forms, a.epochs);
+  std::ofstream out(a.out, std::ios::binary);
+  out << "# the name tagger's model: transitions (T), score thresholds (S), lexicon (L), "
+         "feature weights (W); built by tools/ner\n";
+  const std::size_t w_at = weights.find("\nW ");
+  out << weights.substr(0, w_at + 1);
+  for (int t = 0; t < 3; ++t) {
+    if (thresholds[t] != std::numeric_limits<int>::min()) out << "S " << t << ' ' << thresholds[t] << '\n';
+  }
+  out << lex_text.str() << weights.substr(w_at + 1);
   if (!out) throw std::runtime_error("cannot write " + a.out);
-  std::fprintf(stderr, "model: %zu lexicon forms, %zu features\n", lex.size(), kept);
+  std::fprintf(stderr, "model: %zu lexicon forms\n", lex.size());
   return 0;
 }
 
