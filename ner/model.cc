@@ -333,45 +333,84 @@ namespace {
 
 // The classes of the words the features read (Annotate's), each distinct
 // word looked up once per text: the words around names repeat ("в", "и",
-// the same surname).
+// the same surname). The lookups go in three passes over the words, so that
+// the lexicon's slots, scattered over megabytes, load side by side: find the
+// distinct words and ask for their slots, then their lemmas' slots, then
+// read them all.
 class ClassMemo {
  public:
   ClassMemo(const Model& model, const word::forms::Index& forms, std::span<const Word> words)
       : model_(model), forms_(forms), words_(words) {
     std::size_t size = 16;
     while (size < words.size() * 2) size *= 2;
-    slots_.assign(size, Slot{});
+    slots_.assign(size, kNone);
     mask_ = size - 1;
+    of_.assign(words.size(), kNone);
   }
 
-  std::uint32_t Of(std::size_t i) {
+  // Marks word i as one whose classes are wanted.
+  void Want(std::size_t i) {
     const Word& w = words_[i];
-    if ((w.flags & kPunct) != 0) return 0;
+    if ((w.flags & kPunct) != 0 || of_[i] != kNone) return;
     for (std::size_t s = w.hash & mask_;; s = (s + 1) & mask_) {
-      Slot& slot = slots_[s];
-      if (slot.word == kEmpty) {
-        Annotate(model_, &forms_, words_.subspan(i, 1), one_);
-        slot = {static_cast<std::uint32_t>(i), one_[0]};
-        return slot.classes;
+      std::uint32_t& slot = slots_[s];
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(distinct_.size());
+        distinct_.push_back({static_cast<std::uint32_t>(i)});
+        model_.PrefetchClasses(w.hash);
+        of_[i] = slot;
+        return;
       }
-      const Word& seen = words_[slot.word];
-      if (seen.hash == w.hash && seen.lower == w.lower) return slot.classes;
+      const Word& seen = words_[distinct_[slot].word];
+      if (seen.hash == w.hash && seen.lower == w.lower) {
+        of_[i] = slot;
+        return;
+      }
     }
   }
 
+  // Looks up the classes of the wanted words.
+  void Resolve() {
+    for (Distinct& d : distinct_) {
+      const Word& w = words_[d.word];
+      const auto lemmas = forms_.Lemmas(w.lower);
+      d.common = !lemmas.empty();
+      for (std::size_t k = 0; k < lemmas.size() && k < 3; ++k) {
+        if (lemmas[k] == w.lower || lemmas[k].empty()) continue;
+        d.lemmas[d.lemma_count++] = Hash(lemmas[k]);
+        model_.PrefetchClasses(d.lemmas[d.lemma_count - 1]);
+      }
+    }
+    for (Distinct& d : distinct_) {
+      std::uint32_t c = model_.ClassesOfHash(words_[d.word].hash);
+      if (d.common) c |= kCommonWord;
+      for (int k = 0; k < d.lemma_count; ++k) c |= model_.ClassesOfHash(d.lemmas[k]) & ~kCommonWord;
+      d.classes = c;
+    }
+  }
+
+  // The classes of word i (0 unless wanted).
+  std::uint32_t Of(std::size_t i) const {
+    return of_[i] == kNone ? 0 : distinct_[of_[i]].classes;
+  }
+
  private:
-  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-  struct Slot {
-    std::uint32_t word = kEmpty;  // the first word of the form
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct Distinct {
+    std::uint32_t word = 0;  // the first word of the form
     std::uint32_t classes = 0;
+    bool common = false;
+    int lemma_count = 0;
+    std::array<std::uint64_t, 3> lemmas{};  // hashes of lemmas other than the word
   };
 
   const Model& model_;
   const word::forms::Index& forms_;
   std::span<const Word> words_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> slots_;  // into distinct_
   std::size_t mask_ = 0;
-  std::vector<std::uint32_t> one_;
+  std::vector<std::uint32_t> of_;  // each word's entry in distinct_
+  std::vector<Distinct> distinct_;
 };
 
 }  // namespace
@@ -388,20 +427,34 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
   for (const auto& [from, to] : islands) {
     const std::size_t a = from > 0 ? from - 1 : 0;
     const std::size_t b = std::min(words.size(), to + 1);
+    for (std::size_t i = a; i < b; ++i) memo.Want(i);
+  }
+  memo.Resolve();
+  for (const auto& [from, to] : islands) {
+    const std::size_t a = from > 0 ? from - 1 : 0;
+    const std::size_t b = std::min(words.size(), to + 1);
     for (std::size_t i = a; i < b; ++i) classes[i] = memo.Of(i);
   }
-  std::vector<std::uint64_t> features;
+  std::vector<std::uint64_t> features, one;
+  std::vector<std::size_t> ends;
   std::vector<float> emissions;
   for (const auto& [from, to] : islands) {
-    emissions.assign((to - from) * kTags, 0.0f);
+    // The weights lie all over a table of megabytes: every feature of the
+    // island asks for its line before any is read.
+    features.clear();
+    ends.clear();
     for (std::size_t i = from; i < to; ++i) {
-      Features(words, classes, i, features);
-      // The weights lie all over a table of megabytes: ask for every line
-      // before reading any.
-      for (const std::uint64_t f : features) model_->Prefetch(f);
-      float* e = &emissions[(i - from) * kTags];
-      for (const std::uint64_t f : features) {
-        if (const std::int16_t* w = model_->Weights(f)) {
+      Features(words, classes, i, one);
+      for (const std::uint64_t f : one) model_->Prefetch(f);
+      features.insert(features.end(), one.begin(), one.end());
+      ends.push_back(features.size());
+    }
+    emissions.assign((to - from) * kTags, 0.0f);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < to - from; ++i) {
+      float* e = &emissions[i * kTags];
+      for (; k < ends[i]; ++k) {
+        if (const std::int16_t* w = model_->Weights(features[k])) {
           for (int t = 0; t < kTags; ++t) e[t] += w[t];
         }
       }

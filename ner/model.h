@@ -85,6 +85,10 @@ class Model {
   std::uint32_t Classes(std::string_view form) const;
   // The same by the form's Hash (a Word's hash).
   std::uint32_t ClassesOfHash(std::uint64_t hash) const;
+  // Starts loading the slot ClassesOfHash reads first.
+  void PrefetchClasses(std::uint64_t hash) const {
+    if (!lex_.empty()) __builtin_prefetch(&lex_[hash & lex_mask_]);
+  }
 
   // A feature's weights for each tag in thousandths, or null.
   const std::int16_t* Weights(std::uint64_t feature) const {
