@@ -73,6 +73,38 @@ std::uint64_t F(std::uint64_t t, std::uint64_t a, std::uint64_t b) {
   return Mix(Mix(kTemplateHash[t], a), b) | 1;
 }
 
+// The features of the class templates, worked out once: a class bit alone,
+// and with the case flags (kCaseFlags, with kSentence for kClassCase) of the
+// word it belongs to.
+constexpr std::uint16_t kCaseSentence = kCaseFlags | kSentence;
+constexpr int kCaseBits = 6;
+// The case flags (kTitle, kUpper, kLower, kPunct, kSingle, kSentence)
+// packed into kCaseBits bits; other flags are ignored.
+constexpr int PackCase(std::uint16_t flags) {
+  static_assert(kTitle == 1 && kUpper == 2 && kLower == 4 && kPunct == 64 && kSingle == 128 &&
+                kSentence == 1024);
+  return (flags & 7) | ((flags >> 3) & 0x18) | ((flags >> 5) & 0x20);
+}
+struct ClassFeatures {
+  std::array<std::uint64_t, kLexClasses> alone;
+  std::array<std::array<std::uint64_t, 1 << kCaseBits>, kLexClasses> with_case, prev, next;
+};
+const ClassFeatures kClassFeatures = [] {
+  ClassFeatures c{};
+  for (std::uint64_t b = 0; b < kLexClasses; ++b) {
+    c.alone[b] = F(kClassT, b);
+    for (std::uint32_t flags = 0; flags <= kCaseSentence; ++flags) {
+      if ((flags & ~kCaseSentence) != 0) continue;
+      const int k = PackCase(static_cast<std::uint16_t>(flags));
+      c.with_case[b][k] = F(kClassCase, b, flags);
+      c.prev[b][k] = F(kClassPrev, b, flags & kCaseFlags);
+      c.next[b][k] = F(kClassNext, b, flags & kCaseFlags);
+    }
+  }
+  return c;
+}();
+const std::uint64_t kBiasFeature = F(kBias, 0);
+
 const std::uint64_t kBefore = Hash("<s>");
 const std::uint64_t kAfter = Hash("</s>");
 
@@ -136,7 +168,7 @@ Model Model::Build(std::string_view text) {
       while (m.slots_[i].key != 0 && m.slots_[i].key != key) i = (i + 1) & m.mask_;
       if (m.slots_[i].key == 0) ++m.count_;
       m.slots_[i].key = key;
-      m.slots_[i].w = w;
+      std::copy(w.begin(), w.end(), m.slots_[i].w.begin());
     }
   }
   if (!lexicon.empty()) {
@@ -214,7 +246,7 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   const std::uint64_t shape_next = next ? next->shape : kAfter;
   const std::uint16_t flags = w.flags & kWordFlags;
 
-  out.push_back(F(kBias, 0));
+  out.push_back(kBiasFeature);
   out.push_back(F(kWordT, h0));
   out.push_back(F(kPrev1, hp));
   out.push_back(F(kNext1, word_hash(1)));
@@ -232,16 +264,16 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   const std::uint32_t c0 = classes[i] & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
     if ((c0 >> b & 1) != 0) {
-      out.push_back(F(kClassT, b));
-      out.push_back(F(kClassCase, b, w.flags & (kCaseFlags | kSentence)));
+      out.push_back(kClassFeatures.alone[b]);
+      out.push_back(kClassFeatures.with_case[b][PackCase(w.flags)]);
     }
   }
   out.push_back(F(kClassSet, c0, w.flags & kCaseFlags));
   const std::uint32_t cp = class_at(-1) & kFeatureClasses;
   const std::uint32_t cn = class_at(1) & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
-    if ((cp >> b & 1) != 0) out.push_back(F(kClassPrev, b, prev->flags & kCaseFlags));
-    if ((cn >> b & 1) != 0) out.push_back(F(kClassNext, b, next->flags & kCaseFlags));
+    if ((cp >> b & 1) != 0) out.push_back(kClassFeatures.prev[b][PackCase(prev->flags & kCaseFlags)]);
+    if ((cn >> b & 1) != 0) out.push_back(kClassFeatures.next[b][PackCase(next->flags & kCaseFlags)]);
   }
   out.push_back(F(kFlagsT, flags));
   out.push_back(F(kFlagsPrev, prev ? prev->flags & kWordFlags : 0xFFFF));
@@ -276,8 +308,20 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
     if (to == kIPer || to == kIOrg || to == kILoc) return from == to || from == to - 1;
     return true;
   };
-  std::vector<std::array<float, kTags>> score(n);
-  std::vector<std::array<std::uint8_t, kTags>> back(n);
+  // Islands are short: their scratch fits on the stack.
+  constexpr std::size_t kShort = 64;
+  std::array<std::array<float, kTags>, kShort> score_short;
+  std::array<std::array<std::uint8_t, kTags>, kShort> back_short;
+  std::vector<std::array<float, kTags>> score_long;
+  std::vector<std::array<std::uint8_t, kTags>> back_long;
+  std::array<float, kTags>* score = score_short.data();
+  std::array<std::uint8_t, kTags>* back = back_short.data();
+  if (n > kShort) {
+    score_long.resize(n);
+    back_long.resize(n);
+    score = score_long.data();
+    back = back_long.data();
+  }
   for (int t = 0; t < kTags; ++t) {
     score[0][t] = allowed(kStart, t) ? trans[kStart][t] + emissions[t] : kNever;
     back[0][t] = 0;
@@ -449,15 +493,18 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
       features.insert(features.end(), one.begin(), one.end());
       ends.push_back(features.size());
     }
-    emissions.assign((to - from) * kTags, 0.0f);
+    emissions.resize((to - from) * kTags);
     std::size_t k = 0;
     for (std::size_t i = 0; i < to - from; ++i) {
-      float* e = &emissions[i * kTags];
+      // Integer sums: exact, as the float sums of the same integers are
+      // (far below 2^24).
+      std::array<std::int32_t, kLanes> sum{};
       for (; k < ends[i]; ++k) {
         if (const std::int16_t* w = model_->Weights(features[k])) {
-          for (int t = 0; t < kTags; ++t) e[t] += w[t];
+          for (int t = 0; t < kLanes; ++t) sum[t] += w[t];
         }
       }
+      for (int t = 0; t < kTags; ++t) emissions[i * kTags + t] = static_cast<float>(sum[t]);
     }
     Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
   }
