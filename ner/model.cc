@@ -73,6 +73,38 @@ std::uint64_t F(std::uint64_t t, std::uint64_t a, std::uint64_t b) {
   return Mix(Mix(kTemplateHash[t], a), b) | 1;
 }
 
+// The features of the class templates, worked out once: a class bit alone,
+// and with the case flags (kCaseFlags, with kSentence for kClassCase) of the
+// word it belongs to.
+constexpr std::uint16_t kCaseSentence = kCaseFlags | kSentence;
+constexpr int kCaseBits = 6;
+// The case flags (kTitle, kUpper, kLower, kPunct, kSingle, kSentence)
+// packed into kCaseBits bits; other flags are ignored.
+constexpr int PackCase(std::uint16_t flags) {
+  static_assert(kTitle == 1 && kUpper == 2 && kLower == 4 && kPunct == 64 && kSingle == 128 &&
+                kSentence == 1024);
+  return (flags & 7) | ((flags >> 3) & 0x18) | ((flags >> 5) & 0x20);
+}
+struct ClassFeatures {
+  std::array<std::uint64_t, kLexClasses> alone;
+  std::array<std::array<std::uint64_t, 1 << kCaseBits>, kLexClasses> with_case, prev, next;
+};
+const ClassFeatures kClassFeatures = [] {
+  ClassFeatures c{};
+  for (std::uint64_t b = 0; b < kLexClasses; ++b) {
+    c.alone[b] = F(kClassT, b);
+    for (std::uint32_t flags = 0; flags <= kCaseSentence; ++flags) {
+      if ((flags & ~kCaseSentence) != 0) continue;
+      const int k = PackCase(static_cast<std::uint16_t>(flags));
+      c.with_case[b][k] = F(kClassCase, b, flags);
+      c.prev[b][k] = F(kClassPrev, b, flags & kCaseFlags);
+      c.next[b][k] = F(kClassNext, b, flags & kCaseFlags);
+    }
+  }
+  return c;
+}();
+const std::uint64_t kBiasFeature = F(kBias, 0);
+
 const std::uint64_t kBefore = Hash("<s>");
 const std::uint64_t kAfter = Hash("</s>");
 
@@ -141,7 +173,7 @@ Model Model::Build(std::string_view text) {
       while (m.slots_[i].key != 0 && m.slots_[i].key != key) i = (i + 1) & m.mask_;
       if (m.slots_[i].key == 0) ++m.count_;
       m.slots_[i].key = key;
-      m.slots_[i].w = w;
+      std::copy(w.begin(), w.end(), m.slots_[i].w.begin());
     }
   }
   if (!lexicon.empty()) {
@@ -219,7 +251,7 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   const std::uint64_t shape_next = next ? next->shape : kAfter;
   const std::uint16_t flags = w.flags & kWordFlags;
 
-  out.push_back(F(kBias, 0));
+  out.push_back(kBiasFeature);
   out.push_back(F(kWordT, h0));
   out.push_back(F(kPrev1, hp));
   out.push_back(F(kNext1, word_hash(1)));
@@ -237,16 +269,16 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   const std::uint32_t c0 = classes[i] & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
     if ((c0 >> b & 1) != 0) {
-      out.push_back(F(kClassT, b));
-      out.push_back(F(kClassCase, b, w.flags & (kCaseFlags | kSentence)));
+      out.push_back(kClassFeatures.alone[b]);
+      out.push_back(kClassFeatures.with_case[b][PackCase(w.flags)]);
     }
   }
   out.push_back(F(kClassSet, c0, w.flags & kCaseFlags));
   const std::uint32_t cp = class_at(-1) & kFeatureClasses;
   const std::uint32_t cn = class_at(1) & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
-    if ((cp >> b & 1) != 0) out.push_back(F(kClassPrev, b, prev->flags & kCaseFlags));
-    if ((cn >> b & 1) != 0) out.push_back(F(kClassNext, b, next->flags & kCaseFlags));
+    if ((cp >> b & 1) != 0) out.push_back(kClassFeatures.prev[b][PackCase(prev->flags & kCaseFlags)]);
+    if ((cn >> b & 1) != 0) out.push_back(kClassFeatures.next[b][PackCase(next->flags & kCaseFlags)]);
   }
   out.push_back(F(kFlagsT, flags));
   out.push_back(F(kFlagsPrev, prev ? prev->flags & kWordFlags : 0xFFFF));
@@ -281,8 +313,20 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
     if (to == kIPer || to == kIOrg || to == kILoc) return from == to || from == to - 1;
     return true;
   };
-  std::vector<std::array<float, kTags>> score(n);
-  std::vector<std::array<std::uint8_t, kTags>> back(n);
+  // Islands are short: their scratch fits on the stack.
+  constexpr std::size_t kShort = 64;
+  std::array<std::array<float, kTags>, kShort> score_short;
+  std::array<std::array<std::uint8_t, kTags>, kShort> back_short;
+  std::vector<std::array<float, kTags>> score_long;
+  std::vector<std::array<std::uint8_t, kTags>> back_long;
+  std::array<float, kTags>* score = score_short.data();
+  std::array<std::uint8_t, kTags>* back = back_short.data();
+  if (n > kShort) {
+    score_long.resize(n);
+    back_long.resize(n);
+    score = score_long.data();
+    back = back_long.data();
+  }
   for (int t = 0; t < kTags; ++t) {
     score[0][t] = allowed(kStart, t) ? trans[kStart][t] + emissions[t] : kNever;
     back[0][t] = 0;
@@ -338,45 +382,84 @@ namespace {
 
 // The classes of the words the features read (Annotate's), each distinct
 // word looked up once per text: the words around names repeat ("в", "и",
-// the same surname).
+// the same surname). The lookups go in three passes over the words, so that
+// the lexicon's slots, scattered over megabytes, load side by side: find the
+// distinct words and ask for their slots, then their lemmas' slots, then
+// read them all.
 class ClassMemo {
  public:
   ClassMemo(const Model& model, const word::forms::Index& forms, std::span<const Word> words)
       : model_(model), forms_(forms), words_(words) {
     std::size_t size = 16;
     while (size < words.size() * 2) size *= 2;
-    slots_.assign(size, Slot{});
+    slots_.assign(size, kNone);
     mask_ = size - 1;
+    of_.assign(words.size(), kNone);
   }
 
-  std::uint32_t Of(std::size_t i) {
+  // Marks word i as one whose classes are wanted.
+  void Want(std::size_t i) {
     const Word& w = words_[i];
-    if ((w.flags & kPunct) != 0) return 0;
+    if ((w.flags & kPunct) != 0 || of_[i] != kNone) return;
     for (std::size_t s = w.hash & mask_;; s = (s + 1) & mask_) {
-      Slot& slot = slots_[s];
-      if (slot.word == kEmpty) {
-        Annotate(model_, &forms_, words_.subspan(i, 1), one_);
-        slot = {static_cast<std::uint32_t>(i), one_[0]};
-        return slot.classes;
+      std::uint32_t& slot = slots_[s];
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(distinct_.size());
+        distinct_.push_back({static_cast<std::uint32_t>(i)});
+        model_.PrefetchClasses(w.hash);
+        of_[i] = slot;
+        return;
       }
-      const Word& seen = words_[slot.word];
-      if (seen.hash == w.hash && seen.lower == w.lower) return slot.classes;
+      const Word& seen = words_[distinct_[slot].word];
+      if (seen.hash == w.hash && seen.lower == w.lower) {
+        of_[i] = slot;
+        return;
+      }
     }
   }
 
+  // Looks up the classes of the wanted words.
+  void Resolve() {
+    for (Distinct& d : distinct_) {
+      const Word& w = words_[d.word];
+      const auto lemmas = forms_.Lemmas(w.lower);
+      d.common = !lemmas.empty();
+      for (std::size_t k = 0; k < lemmas.size() && k < 3; ++k) {
+        if (lemmas[k] == w.lower || lemmas[k].empty()) continue;
+        d.lemmas[d.lemma_count++] = Hash(lemmas[k]);
+        model_.PrefetchClasses(d.lemmas[d.lemma_count - 1]);
+      }
+    }
+    for (Distinct& d : distinct_) {
+      std::uint32_t c = model_.ClassesOfHash(words_[d.word].hash);
+      if (d.common) c |= kCommonWord;
+      for (int k = 0; k < d.lemma_count; ++k) c |= model_.ClassesOfHash(d.lemmas[k]) & ~kCommonWord;
+      d.classes = c;
+    }
+  }
+
+  // The classes of word i (0 unless wanted).
+  std::uint32_t Of(std::size_t i) const {
+    return of_[i] == kNone ? 0 : distinct_[of_[i]].classes;
+  }
+
  private:
-  static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
-  struct Slot {
-    std::uint32_t word = kEmpty;  // the first word of the form
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  struct Distinct {
+    std::uint32_t word = 0;  // the first word of the form
     std::uint32_t classes = 0;
+    bool common = false;
+    int lemma_count = 0;
+    std::array<std::uint64_t, 3> lemmas{};  // hashes of lemmas other than the word
   };
 
   const Model& model_;
   const word::forms::Index& forms_;
   std::span<const Word> words_;
-  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> slots_;  // into distinct_
   std::size_t mask_ = 0;
-  std::vector<std::uint32_t> one_;
+  std::vector<std::uint32_t> of_;  // each word's entry in distinct_
+  std::vector<Distinct> distinct_;
 };
 
 }  // namespace
@@ -401,23 +484,40 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
   for (const auto& [from, to] : islands) {
     const std::size_t a = from > 0 ? from - 1 : 0;
     const std::size_t b = std::min(words.size(), to + 1);
+    for (std::size_t i = a; i < b; ++i) memo.Want(i);
+  }
+  memo.Resolve();
+  for (const auto& [from, to] : islands) {
+    const std::size_t a = from > 0 ? from - 1 : 0;
+    const std::size_t b = std::min(words.size(), to + 1);
     for (std::size_t i = a; i < b; ++i) classes[i] = memo.Of(i);
   }
-  std::vector<std::uint64_t> features;
+  std::vector<std::uint64_t> features, one;
+  std::vector<std::size_t> ends;
   std::vector<float> emissions;
   for (const auto& [from, to] : islands) {
-    emissions.assign((to - from) * kTags, 0.0f);
+    // The weights lie all over a table of megabytes: every feature of the
+    // island asks for its line before any is read.
+    features.clear();
+    ends.clear();
     for (std::size_t i = from; i < to; ++i) {
-      Features(words, classes, i, features);
-      // The weights lie all over a table of megabytes: ask for every line
-      // before reading any.
-      for (const std::uint64_t f : features) model_->Prefetch(f);
-      float* e = &emissions[(i - from) * kTags];
-      for (const std::uint64_t f : features) {
-        if (const std::int16_t* w = model_->Weights(f)) {
-          for (int t = 0; t < kTags; ++t) e[t] += w[t];
+      Features(words, classes, i, one);
+      for (const std::uint64_t f : one) model_->Prefetch(f);
+      features.insert(features.end(), one.begin(), one.end());
+      ends.push_back(features.size());
+    }
+    emissions.resize((to - from) * kTags);
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < to - from; ++i) {
+      // Integer sums: exact, as the float sums of the same integers are
+      // (far below 2^24).
+      std::array<std::int32_t, kLanes> sum{};
+      for (; k < ends[i]; ++k) {
+        if (const std::int16_t* w = model_->Weights(features[k])) {
+          for (int t = 0; t < kLanes; ++t) sum[t] += w[t];
         }
       }
+      for (int t = 0; t < kTags; ++t) emissions[i * kTags + t] = static_cast<float>(sum[t]);
     }
     Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
     if (margins != nullptr) {

@@ -38,6 +38,7 @@ namespace lexora::ner {
 enum Tag : std::uint8_t { kO, kBPer, kIPer, kBOrg, kIOrg, kBLoc, kILoc };
 inline constexpr int kTags = 7;
 inline constexpr int kStart = 7;  // the transition row before the first word
+inline constexpr int kLanes = 8;  // kTags rounded up for vector adds
 
 enum class Type : std::uint8_t { kPerson, kOrganisation, kPlace };
 
@@ -87,8 +88,13 @@ class Model {
   std::uint32_t Classes(std::string_view form) const;
   // The same by the form's Hash (a Word's hash).
   std::uint32_t ClassesOfHash(std::uint64_t hash) const;
+  // Starts loading the slot ClassesOfHash reads first.
+  void PrefetchClasses(std::uint64_t hash) const {
+    if (!lex_.empty()) __builtin_prefetch(&lex_[hash & lex_mask_]);
+  }
 
-  // A feature's weights for each tag in thousandths, or null.
+  // A feature's weights for each tag in thousandths, or null; kLanes
+  // entries, those past kTags 0.
   const std::int16_t* Weights(std::uint64_t feature) const {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = feature & mask_;; i = (i + 1) & mask_) {
@@ -108,9 +114,11 @@ class Model {
 
  private:
   // 24 bytes: the weights of the features a text reads stay few cache lines.
+  // The weights take kLanes entries, the last ones 0, so that they add up
+  // eight at a time.
   struct Slot {
     std::uint64_t key = 0;  // 0: empty (a feature hash of 0 is dropped)
-    std::array<std::int16_t, kTags> w{};
+    std::array<std::int16_t, kLanes> w{};
   };
 
   std::vector<Slot> slots_;

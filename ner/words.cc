@@ -1,5 +1,7 @@
 #include "ner/words.h"
 
+#include <algorithm>
+
 #include "res/lines.h"
 #include "text/utf8.h"
 
@@ -108,7 +110,12 @@ std::string Lower(std::string_view word) {
 
 void Split(std::string_view text, std::vector<Word>& out) {
   out.clear();
-  std::string shape;
+  out.reserve(text.size() / 6 + 16);
+  // The collapsed shape, its first kShape characters: those are all it keeps.
+  constexpr std::size_t kShape = 8;
+  char shape[kShape];
+  std::size_t shape_length = 0;
+  char shape_last = 0;
   std::size_t i = 0;
   int quote_depth = 0;
   std::size_t quoted_words = 0;
@@ -126,13 +133,18 @@ void Split(std::string_view text, std::vector<Word>& out) {
     }
     Word w;
     w.begin = i;
-    shape.clear();
+    shape_length = 0;
+    shape_last = 0;
     std::uint16_t flags = 0;
     int letters = 0, uppers = 0, lowers = 0, dots = 0;
     bool first_upper = false;
     auto add = [&](const Char& ch) {
       text::AppendUtf8(w.lower, ch.lower);
-      if (shape.empty() || shape.back() != ch.shape) shape.push_back(ch.shape);
+      if (shape_length == 0 || shape_last != ch.shape) {
+        if (shape_length < kShape) shape[shape_length] = ch.shape;
+        ++shape_length;
+        shape_last = ch.shape;
+      }
       if (ch.latin) flags |= kLatin;
       if (ch.cyrillic) flags |= kCyrillic;
       if (ch.kind == kDigitChar) flags |= kDigit;
@@ -191,8 +203,7 @@ void Split(std::string_view text, std::vector<Word>& out) {
     }
     w.end = i;
     w.hash = Hash(w.lower);
-    if (shape.size() > 8) shape.resize(8);
-    w.shape = Hash(shape);
+    w.shape = Hash(std::string_view(shape, std::min(shape_length, kShape)));
     // Quotation marks: «» nest, a straight quote opens or closes.
     const std::string_view lw = w.lower;
     if (lw == "«" || lw == "„" || lw == "“") {
