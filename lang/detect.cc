@@ -71,7 +71,7 @@ std::string_view ScriptLanguage(const ProfileTable& profiles, const Tally& tally
 constexpr std::string_view kRussian = "ru";
 // Chosen on a validation half of the language sentences (node
 // tools/lang/accuracy.mjs --choose), the other half measuring it.
-constexpr std::uint64_t kNeighbourEvidence = 11;
+constexpr std::uint64_t kNeighbourEvidence = 12;
 
 bool IsNeighbour(std::string_view language) {
   return language == "be" || language == "bg" || language == "kk" || language == "mk" ||

@@ -21,7 +21,7 @@ namespace lexora::lang {
 // point for every language whose profile holds the code; the highest score
 // wins; among equal scores Russian ("ru") wins, then the language code that
 // sorts first. A neighbour of Russian (be, bg, kk, mk, sr, uk) that wins with
-// fewer than 11 points is read as Russian: so little evidence is more often a
+// fewer than 12 points is read as Russian: so little evidence is more often a
 // short Russian text. Never fails; read errors end the text. Thread-safe: reads only
 // the built-in profiles.
 std::string Detect(ByteSource& text);

@@ -293,7 +293,7 @@ TEST(Detect, RussianWinsEqualScores) {
   ASSERT_EQ(LoadProfiles(blobs, {}, table).message(), "");
   EXPECT_EQ(Detect("кот", table), "ru");
   EXPECT_EQ(Show(Scores("кот", table)), "ru:4 bg:4 uk:1 ");  // uk: the first code, к
-  EXPECT_EQ(Detect("кот пес", table), "ru");  // a neighbour needs 11 codes of evidence
+  EXPECT_EQ(Detect("кот пес", table), "ru");  // a neighbour needs 12 codes of evidence
   EXPECT_EQ(Detect("кот пес пес пес пес", table), "bg");  // a higher score still wins
 }
 
@@ -481,7 +481,7 @@ class ReferenceDetector {
     const std::string& first = ranked.front().first;
     const bool neighbour = first == "be" || first == "bg" || first == "kk" || first == "mk" ||
                            first == "sr" || first == "uk";
-    if (neighbour && ranked.front().second < 11 && languages_has_ru_) return "ru";
+    if (neighbour && ranked.front().second < 12 && languages_has_ru_) return "ru";
     return first;
   }
 

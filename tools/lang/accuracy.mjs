@@ -86,6 +86,22 @@ for (const [file, source] of NEWS) {
   }
 }
 
+// Russian headlines, when there: short texts, where a neighbour's few codes
+// weigh most against Russian. Every title of three words or more.
+const headlines = path.join(topics, 'lenta-headlines-2024/lenta.csv');
+if (fs.existsSync(headlines)) {
+  for (const line of fs.readFileSync(headlines, 'utf8').split('\n').slice(1)) {
+    const m = line.match(/^[^,]*,[^,]*,(.*)$/u);
+    if (!m) continue;
+    let t = m[1];
+    if (t.startsWith('"') && t.endsWith('"')) t = t.slice(1, -1).replaceAll('""', '"');
+    t = t.replace(/\s+/gu, ' ').trim();
+    if (t.split(' ').filter((w) => /\p{L}/u.test(w)).length >= 3) {
+      rows.push({ lang: 'ru', source: 'ru news: lenta headlines', text: t });
+    }
+  }
+}
+
 const pct = (a, n) => (n ? ((100 * a) / n).toFixed(2) : '-').padStart(7);
 
 if (choose) {
