@@ -17,7 +17,7 @@ constexpr std::size_t kTermsLag = 4;
 template <typename Input>
 WordMapResult Classifier::Collect(Input input) const {
   NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_);
-  if (made.fetcher == nullptr) return {{}, std::move(made.error)};
+  if (made.fetcher == nullptr) return {{}, std::move(made.status)};
   Fetcher& fetcher = *made.fetcher;
   WordMapResult result;
   result.tokens.reserve(kTokenRoom);
@@ -47,7 +47,7 @@ ClassifyResult Classifier::Run(Input input) const {
   const PhraseIndex& index = model_->scoring;
   const auto foresee = [&index](std::string_view word) { index.Prefetch(word); };
   NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, index.serial());
-  if (made.fetcher == nullptr) return {{}, std::move(made.error)};
+  if (made.fetcher == nullptr) return {{}, std::move(made.status)};
   Fetcher& fetcher = *made.fetcher;
   fetcher.Foresee(foresee);
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
@@ -75,7 +75,7 @@ ClassifyResult Classifier::Run(Input input) const {
     if (phrases.size() > kTermsLag) index.PrefetchTerms(phrases[phrases.size() - 1 - kTermsLag]);
   }
   fetcher.Close();
-  return {ScorePhrases(*model_, phrases), ""};
+  return {ScorePhrases(*model_, phrases), util::Status::Ok()};
 }
 
 WordMapResult Classifier::wordMap(std::string_view text) const { return Collect(text); }

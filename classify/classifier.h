@@ -8,19 +8,20 @@
 #include "classify/score.h"
 #include "classify/store.h"
 #include "text/reader.h"
+#include "util/status.h"
 #include "word/stem.h"
 
 namespace lexora::classify {
 
 // What Classify gives: the weights, or why the text could not be read.
 struct [[nodiscard]] ClassifyResult {
-  Weights weights;    // empty on failure, and for a text with no known token
-  std::string error;  // empty on success
+  Weights weights;  // empty on failure, and for a text with no known token
+  util::Status status;
 };
 
 struct [[nodiscard]] WordMapResult {
   TokenSet tokens;
-  std::string error;
+  util::Status status;
 };
 
 // Scores a text against one model with one pair of word lists. Holds only

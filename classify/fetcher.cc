@@ -12,18 +12,18 @@ namespace lexora::classify {
 template <typename Input>
 NewFetcherResult Fetcher::Make(Input& input, const Store* seq, const Store* stop,
                                const word::stem::Processor& lr, std::uint64_t memo_context) {
-  if (seq == nullptr) return {nullptr, "invalid sequence storage"};
-  if (stop == nullptr) return {nullptr, "invalid stop storage"};
+  if (seq == nullptr) return {nullptr, util::Status::Error("invalid sequence storage")};
+  if (stop == nullptr) return {nullptr, util::Status::Error("invalid stop storage")};
   text::NewTokenizerResult made = text::Tokenizer::New(input);
-  if (made.tokenizer == nullptr) return {nullptr, std::move(made.error)};
+  if (made.tokenizer == nullptr) return {nullptr, std::move(made.status)};
   return {
       std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr, memo_context)),
-      ""};
+      util::Status::Ok()};
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
                               const word::stem::Processor& lr, std::uint64_t memo_context) {
-  if (reader == nullptr) return {nullptr, "invalid input"};
+  if (reader == nullptr) return {nullptr, util::Status::Error("invalid input")};
   return Make(*reader, seq, stop, lr, memo_context);
 }
 

@@ -13,6 +13,7 @@
 #include "text/reader.h"
 #include "text/tokenizer.h"
 #include "util/function_ref.h"
+#include "util/status.h"
 #include "word/stem.h"
 
 namespace lexora::classify {
@@ -22,7 +23,7 @@ class Fetcher;
 // What Fetcher::New gives: a fetcher, or the reason there is none.
 struct [[nodiscard]] NewFetcherResult {
   std::unique_ptr<Fetcher> fetcher;  // null on failure
-  std::string error;                 // empty on success
+  util::Status status;
 };
 
 // Turns a text into classifier tokens: stemmed words, and the multi-word

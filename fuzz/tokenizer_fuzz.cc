@@ -52,7 +52,7 @@ void Check(bool ok, const char* what) {
 std::vector<std::string> Drain(lexora::text::NewTokenizerResult r, std::size_t inputSize) {
   std::vector<std::string> out;
   if (!r.tokenizer) {
-    Check(!r.error.empty(), "New failed without a reason");
+    Check(!r.status.ok() && !r.status.message().empty(), "New failed without a reason");
     return {"<new failed>"};
   }
   Tokenizer& t = *r.tokenizer;

@@ -23,7 +23,7 @@ struct ClassifierParts {
 
   util::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
     auto result = classify::Classifier(*model, &seq, &stop, stems).Classify(text);
-    if (!result.error.empty()) return util::Status::Error(std::move(result.error));
+    if (!result.status.ok()) return std::move(result.status);
     out->reserve(result.weights.size());
     for (auto& [name, weight] : result.weights) out->push_back({name, weight});
     return util::Status::Ok();

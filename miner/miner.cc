@@ -220,7 +220,7 @@ util::Status Miner::Process(const Input& input, Output* out) const {
   auto keywords = [&] {
     auto made = text::Tokenizer::New(std::string_view(text));
     if (!made.tokenizer) {
-      errors.Put("internal error: " + made.error);
+      errors.Put("internal error: " + made.status.message());
       return;
     }
     State state(lemmatizer_, schema_, input.Mentions);

@@ -56,7 +56,7 @@ int ByteInput::RawByte() {
   return static_cast<unsigned char>(*rawPos_++);
 }
 
-std::string ByteInput::Open() {
+util::Status ByteInput::Open() {
   // Peek two bytes without consuming them: in reader mode keep reading until
   // two are buffered or the input ends.
   while (rawEnd_ - rawPos_ < 2 && !rawEof_) {
@@ -67,20 +67,24 @@ std::string ByteInput::Open() {
     rawEnd_ = rawPos_ + have + std::min(n, kRawSize - have);
     if (n == 0) rawEof_ = true;
   }
-  if (rawEnd_ - rawPos_ < 2 || rawPos_[0] != '\x1F' || rawPos_[1] != '\x8B') return "";
+  if (rawEnd_ - rawPos_ < 2 || rawPos_[0] != '\x1F' || rawPos_[1] != '\x8B') {
+    return util::Status::Ok();
+  }
 
-  if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) return "cannot start gzip decompressor";
+  if (inflateInit2(&z_, -MAX_WBITS) != Z_OK) {
+    return util::Status::Error("cannot start gzip decompressor");
+  }
   zLive_ = true;
-  std::string error = ReadHeader();
-  if (!error.empty()) {
+  util::Status header = ReadHeader();
+  if (!header.ok()) {
     Close();
-    return error;
+    return header;
   }
   gz_ = Gz::kBody;
-  return "";
+  return util::Status::Ok();
 }
 
-std::string ByteInput::ReadHeader() {
+util::Status ByteInput::ReadHeader() {
   unsigned long crc = crc32(0L, Z_NULL, 0);
   auto next = [&]() {
     int b = RawByte();
@@ -93,24 +97,24 @@ std::string ByteInput::ReadHeader() {
   int fixed[10];
   for (int& b : fixed) {
     b = next();
-    if (b < 0) return kShortHeader;
+    if (b < 0) return util::Status::Error(kShortHeader);
   }
-  if (fixed[0] != 0x1F || fixed[1] != 0x8B || fixed[2] != 8) return kBadHeader;
+  if (fixed[0] != 0x1F || fixed[1] != 0x8B || fixed[2] != 8) return util::Status::Error(kBadHeader);
   int flags = fixed[3];
-  if ((flags & kFlagReserved) != 0) return kBadHeader;
+  if ((flags & kFlagReserved) != 0) return util::Status::Error(kBadHeader);
   if ((flags & kFlagExtra) != 0) {
     int lo = next();
     int hi = next();
-    if (lo < 0 || hi < 0) return kShortHeader;
+    if (lo < 0 || hi < 0) return util::Status::Error(kShortHeader);
     for (int n = lo | (hi << 8); n > 0; --n) {
-      if (next() < 0) return kShortHeader;
+      if (next() < 0) return util::Status::Error(kShortHeader);
     }
   }
   for (int flag : {kFlagName, kFlagComment}) {
     if ((flags & flag) == 0) continue;
     for (;;) {
       int b = next();
-      if (b < 0) return kShortHeader;
+      if (b < 0) return util::Status::Error(kShortHeader);
       if (b == 0) break;
     }
   }
@@ -118,12 +122,12 @@ std::string ByteInput::ReadHeader() {
     unsigned long want = crc & 0xFFFF;
     int lo = RawByte();
     int hi = RawByte();
-    if (lo < 0 || hi < 0) return kShortHeader;
-    if (static_cast<unsigned long>(lo | (hi << 8)) != want) return kBadHeader;
+    if (lo < 0 || hi < 0) return util::Status::Error(kShortHeader);
+    if (static_cast<unsigned long>(lo | (hi << 8)) != want) return util::Status::Error(kBadHeader);
   }
   crc_ = crc32(0L, Z_NULL, 0);
   size_ = 0;
-  return "";
+  return util::Status::Ok();
 }
 
 // Reads and checks the 8-byte trailer of the member just ended.
@@ -158,7 +162,7 @@ std::size_t ByteInput::ReadGzip(char* dst, std::size_t cap) {
     size_ += produced;
     if (rc == Z_STREAM_END) {
       // Next member, if any: the stream ends cleanly only at a member boundary.
-      if (!ReadTrailer() || !FillRaw() || !ReadHeader().empty() || inflateReset(&z_) != Z_OK) {
+      if (!ReadTrailer() || !FillRaw() || !ReadHeader().ok() || inflateReset(&z_) != Z_OK) {
         gz_ = Gz::kEnd;
       }
     } else if (rc != Z_OK && rc != Z_BUF_ERROR) {

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "text/reader.h"
+#include "util/status.h"
 
 namespace lexora::text::internal {
 
@@ -37,9 +38,9 @@ class ByteInput {
   ByteInput& operator=(const ByteInput&) = delete;
 
   // Looks at the first two bytes; on the gzip signature reads the first
-  // member's header and starts the decompressor. Returns "" on success, else
-  // why the header is unusable. Call once, before anything else.
-  std::string Open();
+  // member's header and starts the decompressor. Returns ok, or why the
+  // header is unusable. Call once, before anything else.
+  util::Status Open();
 
   // When the input is plain bytes held in memory: all of them, and Read
   // then has nothing more to give. Otherwise an empty view.
@@ -58,7 +59,7 @@ class ByteInput {
 
   bool FillRaw();
   int RawByte();
-  std::string ReadHeader();
+  util::Status ReadHeader();
   bool ReadTrailer();
   std::size_t ReadGzip(char* dst, std::size_t cap);
 

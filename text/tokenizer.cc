@@ -116,15 +116,15 @@ Tokenizer::Tokenizer(std::unique_ptr<Reader> owned, internal::ByteInput* input, 
 Tokenizer::~Tokenizer() { Close(); }
 
 NewTokenizerResult Tokenizer::Make(std::unique_ptr<Tokenizer> t) {
-  std::string error = t->rd_->Open();
-  if (!error.empty()) return {nullptr, std::move(error)};
+  util::Status opened = t->rd_->Open();
+  if (!opened.ok()) return {nullptr, std::move(opened)};
   std::string_view all = t->rd_->InMemory();
   if (!all.empty()) {
     t->pos_ = reinterpret_cast<const unsigned char*>(all.data());
     t->end_ = t->pos_ + all.size();
     t->final_ = true;
   }
-  return {std::move(t), ""};
+  return {std::move(t), util::Status::Ok()};
 }
 
 NewTokenizerResult Tokenizer::New(std::string_view text, Options options) {

@@ -11,6 +11,7 @@
 #include "text/buffer.h"
 #include "text/char_class.h"
 #include "text/reader.h"
+#include "util/status.h"
 
 namespace lexora::text {
 
@@ -23,7 +24,7 @@ class Tokenizer;
 // What Tokenizer::New gives: a tokenizer, or the reason there is none.
 struct [[nodiscard]] NewTokenizerResult {
   std::unique_ptr<Tokenizer> tokenizer;  // null on failure
-  std::string error;                     // empty on success
+  util::Status status;
 };
 
 // Splits UTF-8 text into the token stream every analysis works on: lower-cased
@@ -39,8 +40,8 @@ struct [[nodiscard]] NewTokenizerResult {
 // token, except inside a web address).
 //
 // Use:
-//   auto [tok, error] = Tokenizer::New(text);
-//   if (!tok) return error;
+//   auto [tok, status] = Tokenizer::New(text);
+//   if (!tok) return status;
 //   while (auto token = tok->Token()) Use(*token);
 //
 // Lifetime: the text, reader or stream given to New must outlive the

@@ -27,7 +27,7 @@ class ClassifierTest : public ::testing::Test {
 
   std::map<std::string, double> Classify(std::string_view text) const {
     ClassifyResult r = classifier_.Classify(text);
-    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.status.message(), "");
     return {r.weights.begin(), r.weights.end()};
   }
 
@@ -73,21 +73,21 @@ TEST_F(ClassifierTest, NoTokensGivesEmptyResult) {
 
 TEST_F(ClassifierTest, WordMapHoldsDistinctNonStopTokens) {
   WordMapResult r = classifier_.wordMap("x и y x нью йорк");
-  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status.message(), "");
   EXPECT_EQ(r.tokens, (TokenSet{"x", "y", "нью_йорк"}));
   // A word with ":" makes the stop list accept the join of the whole window,
   // so the words read ahead with it are dropped together.
   r = classifier_.wordMap("x y 10:30");
-  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status.message(), "");
   EXPECT_TRUE(r.tokens.empty());
 }
 
 TEST_F(ClassifierTest, FetcherErrorsArePassedOn) {
   ClassifyResult r = classifier_.Classify(static_cast<text::Reader*>(nullptr));
-  EXPECT_EQ(r.error, "invalid input");
+  EXPECT_EQ(r.status.message(), "invalid input");
   EXPECT_TRUE(r.weights.empty());
   const Classifier noStop(model_, &seq_, nullptr, stemmer_.Processor());
-  EXPECT_EQ(noStop.Classify("x").error, "invalid stop storage");
+  EXPECT_EQ(noStop.Classify("x").status.message(), "invalid stop storage");
 }
 
 TEST_F(ClassifierTest, Prior) { EXPECT_DOUBLE_EQ(classifier_.pCategory(), 0.1); }

@@ -81,7 +81,7 @@ class FixtureStemmer {
 inline std::string Dump(std::string_view text, const Store& seq, const Store& stop,
                         const FixtureStemmer& stemmer = FixtureStemmer()) {
   NewFetcherResult made = Fetcher::New(text, &seq, &stop, stemmer.Processor());
-  if (made.fetcher == nullptr) return "error: " + made.error;
+  if (made.fetcher == nullptr) return "error: " + made.status.message();
   std::string out;
   while (const auto token = made.fetcher->Token()) {
     if (!out.empty()) out += '|';

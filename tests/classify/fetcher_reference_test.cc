@@ -53,7 +53,7 @@ std::vector<std::string> Fetched(std::string_view text, const Store& seq, const 
                                  const word::stem::Processor& lr) {
   std::vector<std::string> out;
   NewFetcherResult made = Fetcher::New(text, &seq, &stop, lr);
-  if (made.fetcher == nullptr) return {"error: " + made.error};
+  if (made.fetcher == nullptr) return {"error: " + made.status.message()};
   while (const auto token = made.fetcher->Token()) out.emplace_back(*token);
   return out;
 }

@@ -34,7 +34,7 @@ TEST(Fetcher, NewChecksArgumentsInOrder) {
     text::StringReader reader("a");
     NewFetcherResult made = Fetcher::New(row.source ? &reader : nullptr, row.seq ? &list : nullptr,
                                          row.stop ? &list : nullptr, stemmer.Processor());
-    EXPECT_EQ(made.error, row.want) << row.source << row.seq << row.stop;
+    EXPECT_EQ(made.status.message(), row.want) << row.source << row.seq << row.stop;
     EXPECT_EQ(made.fetcher == nullptr, !row.want.empty()) << row.source << row.seq << row.stop;
   }
 }
@@ -96,7 +96,7 @@ TEST(Fetcher, ReadsThroughTheTokenizer) {
   text::StringReader reader(gz);
   const FixtureStemmer stemmer;  // outlives the fetcher, which stems with its tables
   NewFetcherResult made = Fetcher::New(&reader, &seq, &stop, stemmer.Processor());
-  ASSERT_NE(made.fetcher, nullptr) << made.error;
+  ASSERT_NE(made.fetcher, nullptr) << made.status.message();
   EXPECT_EQ(made.fetcher->Token(), "нью_йорк");
   EXPECT_EQ(made.fetcher->Token(), "сити");
   EXPECT_EQ(made.fetcher->Token(), std::nullopt);
@@ -108,12 +108,12 @@ TEST(Fetcher, TokenizerErrorIsPassedOn) {
   const SetStore list({});
   const std::string broken = "\x1f\x8b\x01\x00";  // gzip signature, broken header
   const text::NewTokenizerResult want = text::Tokenizer::New(std::string_view(broken));
-  ASSERT_FALSE(want.error.empty());
+  ASSERT_FALSE(want.status.ok());
   text::StringReader reader(broken);
   const FixtureStemmer stemmer;
   NewFetcherResult made = Fetcher::New(&reader, &list, &list, stemmer.Processor());
   EXPECT_EQ(made.fetcher, nullptr);
-  EXPECT_EQ(made.error, want.error);
+  EXPECT_EQ(made.status.message(), want.status.message());
 }
 
 }  // namespace

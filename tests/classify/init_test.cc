@@ -58,15 +58,15 @@ TEST(Init, LoadsBothModelsOnce) {
     ASSERT_FALSE(token.empty()) << name << ": no plain phrases token";
     const Classifier classifier(*model, &none, &stop, stemmer.Processor());
     ClassifyResult r = classifier.Classify(token);
-    EXPECT_EQ(r.error, "") << name;
+    EXPECT_EQ(r.status.message(), "") << name;
     ExpectUnitWeights(r.weights, std::string(name) + " on " + token);
   }
 
   // The ready-made classifiers with the instances' own lists.
   ClassifyResult topics = nclass::NewClassifier().Classify(PlainToken(nclass::Tables()));
-  EXPECT_EQ(topics.error, "");
+  EXPECT_EQ(topics.status.message(), "");
   ClassifyResult mood = tclass::NewClassifier().Classify("");
-  EXPECT_EQ(mood.error, "");
+  EXPECT_EQ(mood.status.message(), "");
   EXPECT_TRUE(mood.weights.empty());
 }
 

@@ -34,7 +34,7 @@ std::string Diff(std::string_view text, const Model& model, const Store& seq, co
   const ClassifyResult got = Classifier(model, &seq, &stop, lr).Classify(text);
   std::ostringstream out;
   out.precision(17);
-  if (!got.error.empty()) out << "error " << got.error << "; ";
+  if (!got.status.ok()) out << "error " << got.status.message() << "; ";
   if (got.weights.size() != want.size()) {
     out << got.weights.size() << " categories, want " << want.size() << "; ";
   }

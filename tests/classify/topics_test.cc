@@ -74,7 +74,7 @@ TEST(Topics, PlainParagraphsComeFirstUnderTheirSubject) {
   };
   for (const auto& c : kCases) {
     const ClassifyResult r = nclass::NewClassifier().Classify(c.text);
-    ASSERT_EQ(r.error, "") << c.subject;
+    ASSERT_EQ(r.status.message(), "") << c.subject;
     EXPECT_EQ(Place(r.weights, c.category), 1) << c.subject;
   }
 }

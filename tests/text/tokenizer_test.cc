@@ -31,9 +31,9 @@ Tokens Drain(Tokenizer& t) {
 }
 
 Tokens Tokenize(std::string_view text, Tokenizer::Options options = {}) {
-  auto [t, error] = Tokenizer::New(text, options);
+  auto [t, status] = Tokenizer::New(text, options);
   if (!t) {
-    ADD_FAILURE() << "New failed: " << error;
+    ADD_FAILURE() << "New failed: " << status.message();
     return {};
   }
   return Drain(*t);
@@ -103,7 +103,7 @@ void CheckRows(const std::vector<Row>& rows, Tokenizer::Options options = {}) {
     std::string packed = Gzip(row.input);
     TrickleReader packedTrickle(packed, 3);
     auto gz = Tokenizer::New(packedTrickle, options);
-    ASSERT_TRUE(gz.tokenizer) << gz.error;
+    ASSERT_TRUE(gz.tokenizer) << gz.status.message();
     EXPECT_EQ(Drain(*gz.tokenizer), row.want) << "gzip";
   }
 }
@@ -352,8 +352,8 @@ TEST(TokenizerTest, EveryCodePointMatchesUnicodeData) {
 }
 
 TEST(TokenizerTest, EndOfInputRepeats) {
-  auto [t, error] = Tokenizer::New("one");
-  ASSERT_TRUE(t) << error;
+  auto [t, status] = Tokenizer::New("one");
+  ASSERT_TRUE(t) << status.message();
   EXPECT_EQ(t->Token(), "one");
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(t->Token().has_value());
   t->Close();
@@ -371,8 +371,8 @@ TEST(TokenizerTest, LongTokensAcrossTheInputWindow) {
   for (int i = 0; i < 3001; ++i) want[1] += "ж";
   want[2] = "http://" + std::string(9000, 'x') + "/е";
   std::istringstream in(text);
-  auto [t, error] = Tokenizer::New(in);
-  ASSERT_TRUE(t) << error;
+  auto [t, status] = Tokenizer::New(in);
+  ASSERT_TRUE(t) << status.message();
   EXPECT_EQ(Drain(*t), want);
 }
 
@@ -380,8 +380,8 @@ TEST(TokenizerTest, GzipInput) {
   std::string text = "Привет, мир! Hello world ";
   std::string two = Gzip(text) + Gzip("second member", 1);
   {
-    auto [t, error] = Tokenizer::New(two);
-    ASSERT_TRUE(t) << error;
+    auto [t, status] = Tokenizer::New(two);
+    ASSERT_TRUE(t) << status.message();
     EXPECT_EQ(Drain(*t), (Tokens{"привет", ",", "мир", "!", "hello", "world", "second", "member"}));
   }
   // Extra header fields (name, comment, extra, header CRC) are skipped.
@@ -408,8 +408,8 @@ TEST(TokenizerTest, GzipInput) {
     out.resize(z.total_out);
     deflateEnd(&z);
     TrickleReader r(out, 1);
-    auto [t, error] = Tokenizer::New(r);
-    ASSERT_TRUE(t) << error;
+    auto [t, status] = Tokenizer::New(r);
+    ASSERT_TRUE(t) << status.message();
     EXPECT_EQ(Drain(*t), (Tokens{"with", "header", "fields"}));
 
     std::string badCrc = out;
@@ -429,7 +429,7 @@ TEST(TokenizerTest, BrokenGzipHeaderFailsNew) {
        {std::string("\x1F\x8B"), good.substr(0, 6), badMethod, reservedFlag}) {
     auto result = Tokenizer::New(input);
     EXPECT_FALSE(result.tokenizer);
-    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(result.status.ok());
     std::istringstream in(input);
     EXPECT_FALSE(Tokenizer::New(in).tokenizer);
   }
@@ -463,8 +463,8 @@ TEST(TokenizerTest, CloseEndsCompressedInput) {
   std::string big;
   for (int i = 0; i < 5000; ++i) big += "word ";
   std::string packed = Gzip(big);
-  auto [t, error] = Tokenizer::New(packed);
-  ASSERT_TRUE(t) << error;
+  auto [t, status] = Tokenizer::New(packed);
+  ASSERT_TRUE(t) << status.message();
   EXPECT_EQ(t->Token(), "word");
   t->Close();
   int rest = static_cast<int>(Drain(*t).size());
