@@ -89,6 +89,11 @@ bool Validation(std::string_view id) {
   return h % 4 == 0;
 }
 
+std::string FlagValue(int argc, char** argv, int& i) {
+  if (i + 1 >= argc) throw std::runtime_error(std::string("missing value of ") + argv[i]);
+  return argv[++i];
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

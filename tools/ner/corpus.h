@@ -46,6 +46,10 @@ void ReadCorpora(const std::string& shared, std::vector<Document>* hand,
 // Reads a whole file; gzip files are decompressed. Throws when it cannot.
 std::string ReadFile(const std::string& path);
 
+// The value of the command-line flag argv[i], which is argv[i + 1]; moves i
+// onto it. Throws when the flag is last.
+std::string FlagValue(int argc, char** argv, int& i);
+
 }  // namespace lexora::tools::ner
 
 #endif  // LEXORA_TOOLS_NER_CORPUS_H_

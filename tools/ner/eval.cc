@@ -288,10 +288,7 @@ int Main(int argc, char** argv) {
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
-    auto next = [&]() -> std::string {
-      if (i + 1 >= argc) throw std::runtime_error("missing value of " + v);
-      return argv[++i];
-    };
+    auto next = [&] { return FlagValue(argc, argv, i); };
     if (v == "--shared")
       shared = next();
     else if (v == "--data")
