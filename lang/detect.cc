@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <exception>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -31,12 +32,46 @@ namespace {
 // Letters are counted as well: all of them in a member, which the coder keeps
 // in a register, and those of the scripts of one language (rare in most
 // texts, so the branch is well predicted) by script class.
+// The neighbours of Russian, in the bit order of ScoreSink::unwritten.
+constexpr std::array<std::string_view, 6> kNeighbours = {"be", "bg", "kk", "mk", "sr", "uk"};
+constexpr std::uint8_t kBe = 1, kBg = 2, kMk = 8, kSr = 16, kUk = 32;
+
+// Per letter а..я (U+0430..U+044F): the neighbours that never write it
+// (Russian writes them all). Belarusian writes і for и and no щ or ъ;
+// Ukrainian no ы, э or ъ; Bulgarian no ы or э; Serbian and Macedonian none
+// of й, щ, ъ, ь, ы, э, ю, я. Kazakh writes every Russian letter.
+constexpr std::array<std::uint8_t, 32> kUnwritten = [] {
+  std::array<std::uint8_t, 32> t{};
+  const auto mark = [&t](char16_t letter, std::uint8_t neighbours) {
+    t[letter - u'а'] |= neighbours;
+  };
+  mark(u'и', kBe);
+  mark(u'й', kMk | kSr);
+  mark(u'щ', kBe | kMk | kSr);
+  mark(u'ъ', kBe | kMk | kSr | kUk);
+  mark(u'ь', kMk | kSr);
+  mark(u'ы', kBg | kMk | kSr | kUk);
+  mark(u'э', kBg | kMk | kSr | kUk);
+  mark(u'ю', kMk | kSr);
+  mark(u'я', kMk | kSr);
+  return t;
+}();
+
 struct ScoreSink {
   ProfileTable::View table;
   std::uint64_t* hits;     // by set id
   std::uint64_t* scripts;  // letters by script class; class 0 is not counted
   std::uint64_t letters = 0;
-  void operator()(std::uint64_t code) { ++hits[table.Find(code)]; }
+  // The neighbours (bits as in kNeighbours) that the text's letters rule out.
+  std::uint8_t unwritten = 0;
+  void operator()(std::uint64_t code) {
+    ++hits[table.Find(code)];
+    // The newest two positions: a letter of а..я, and Bulgarian's ь, which
+    // stands only before о.
+    const std::uint64_t last = code & 0xFFFF;
+    if (last - u'а' < kUnwritten.size()) [[likely]] unwritten |= kUnwritten[last - u'а'];
+    if ((code >> 16 & 0xFFFF) == u'ь' && last != u'о') unwritten |= kBg;
+  }
   void Letter(std::uint32_t script_class) {
     ++letters;
     if (script_class != internal::kOtherScript) [[unlikely]] {
@@ -45,12 +80,13 @@ struct ScoreSink {
   }
 };
 
-// What one coding of a text gives: the code occurrences per set id and the
-// letters, in all and per script class.
+// What one coding of a text gives: the code occurrences per set id, the
+// letters, in all and per script class, and the neighbours ruled out.
 struct Tally {
   std::vector<std::uint64_t> hits;
   std::array<std::uint64_t, internal::kScriptClasses> scripts{};
   std::uint64_t letters = 0;
+  std::uint8_t unwritten = 0;
 };
 
 // The language whose script more than half of the letters are written in,
@@ -72,11 +108,6 @@ constexpr std::string_view kRussian = "ru";
 // Chosen on a validation half of the language sentences (node
 // tools/lang/accuracy.mjs --choose), the other half measuring it.
 constexpr std::uint64_t kNeighbourEvidence = 12;
-
-bool IsNeighbour(std::string_view language) {
-  return language == "be" || language == "bg" || language == "kk" || language == "mk" ||
-         language == "sr" || language == "uk";
-}
 
 // The ranked languages with their scores, from the hits per set.
 std::vector<std::pair<std::string, std::uint64_t>> Rank(const ProfileTable& profiles,
@@ -118,6 +149,7 @@ Tally Count(const ProfileTable& profiles, Code&& code) {
   ScoreSink sink{profiles.view(), tally.hits.data(), tally.scripts.data()};
   code(sink);
   tally.letters = sink.letters;
+  tally.unwritten = sink.unwritten;
   return tally;
 }
 
@@ -146,8 +178,12 @@ std::string Winner(const ProfileTable& profiles, const Tally& tally) {
   }
   if (best == languages.size()) return "??";
   // A neighbour of Russian with a handful of codes of evidence is a short
-  // Russian text more often than not: it stays Russian.
-  if (scores[best] < kNeighbourEvidence && IsNeighbour(languages[best]) &&
+  // Russian text more often than not, and one whose text holds a letter it
+  // never writes is Russian: either stays Russian.
+  const auto neighbour = std::find(kNeighbours.begin(), kNeighbours.end(), languages[best]);
+  if (neighbour != kNeighbours.end() &&
+      (scores[best] < kNeighbourEvidence ||
+       (tally.unwritten >> (neighbour - kNeighbours.begin()) & 1)) &&
       std::find(languages.begin(), languages.end(), kRussian) != languages.end()) {
     return std::string(kRussian);
   }

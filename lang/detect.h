@@ -22,8 +22,11 @@ namespace lexora::lang {
 // wins; among equal scores Russian ("ru") wins, then the language code that
 // sorts first. A neighbour of Russian (be, bg, kk, mk, sr, uk) that wins with
 // fewer than 12 points is read as Russian: so little evidence is more often a
-// short Russian text. Never fails; read errors end the text. Thread-safe: reads only
-// the built-in profiles.
+// short Russian text. So is a neighbour when the text holds a letter that
+// Russian writes and it never does (ы or э for Bulgarian, ъ for Ukrainian, и
+// for Belarusian, я for Serbian; Bulgarian writes ь only before о). Never
+// fails; read errors end the text. Thread-safe: reads only the built-in
+// profiles.
 std::string Detect(ByteSource& text);
 std::string Detect(std::string_view text);
 
@@ -34,7 +37,7 @@ std::string Detect(std::string_view text, const ProfileTable& profiles);
 // language with a nonzero score, with its score (the number of code
 // occurrences of the text that its profile holds), best first, equal scores
 // with "ru" first, then by language code. Detect then gives the first language of this list
-// (or Russian for a neighbour with little evidence), "??" when it is empty. For tests and tools.
+// (or Russian for a neighbour ruled out as above), "??" when it is empty. For tests and tools.
 std::vector<std::pair<std::string, std::uint64_t>> Scores(std::string_view text,
                                                           const ProfileTable& profiles);
 

@@ -295,6 +295,10 @@ TEST(Detect, RussianWinsEqualScores) {
   EXPECT_EQ(Show(Scores("кот", table)), "ru:4 bg:4 uk:1 ");  // uk: the first code, к
   EXPECT_EQ(Detect("кот пес", table), "ru");  // a neighbour needs 12 codes of evidence
   EXPECT_EQ(Detect("кот пес пес пес пес", table), "bg");  // a higher score still wins
+  // Unless the text holds a letter the neighbour never writes.
+  EXPECT_EQ(Detect("кот пес пес пес пес ты", table), "ru");
+  EXPECT_EQ(Detect("кот пес пес пес пес конь", table), "ru");
+  EXPECT_EQ(Detect("кот пес пес пес пес ьо", table), "bg");  // Bulgarian's ь before о
 }
 
 // A text more than half of whose letters are in a script of one language
@@ -482,7 +486,33 @@ class ReferenceDetector {
     const bool neighbour = first == "be" || first == "bg" || first == "kk" || first == "mk" ||
                            first == "sr" || first == "uk";
     if (neighbour && ranked.front().second < 12 && languages_has_ru_) return "ru";
+    if (neighbour && languages_has_ru_ && Unwritten(text, first)) return "ru";
     return first;
+  }
+
+  // Whether the text holds a letter that Russian writes and `language` never
+  // does; Bulgarian writes ь only before о.
+  static bool Unwritten(std::string_view text, const std::string& language) {
+    const std::map<std::string, std::u16string> kNever = {
+        {"be", u"ищъ"}, {"bg", u"ыэ"}, {"uk", u"ыэъ"},
+        {"mk", u"йщъьыэюя"}, {"sr", u"йщъьыэюя"}, {"kk", u""}};
+    const std::u16string& never = kNever.at(language);
+    const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+    auto length = static_cast<std::int32_t>(text.size());
+    UChar32 before = 0;
+    for (std::int32_t i = 0; i <= length;) {
+      UChar32 r = 0x5F;  // past the end: a gap
+      if (i < length) {
+        U8_NEXT(s, i, length, r);
+        r = r < 0 ? 0xFFFD : u_tolower(r);
+      } else {
+        ++i;
+      }
+      if (r < 0x10000 && never.find(static_cast<char16_t>(r)) != std::u16string::npos) return true;
+      if (language == "bg" && before == u'ь' && r != u'о') return true;
+      before = r;
+    }
+    return false;
   }
 
  private:

@@ -163,6 +163,9 @@ process.exit(ok ? 0 : 1);
 // the tool's --scores; a language chosen by its script is kept as it is.
 function chooseNeighbourEvidence() {
   const NEIGHBOURS = ['be', 'bg', 'kk', 'mk', 'sr', 'uk'];
+  // The letters that rule a neighbour out (lang/detect.cc restated): Russian
+  // writes them and the neighbour never does.
+  const UNWRITTEN = { be: /[ищъ]/iu, bg: /[ыэ]|ь(?!о)/iu, uk: /[ыэъ]/iu, mk: /[йщъьыэюя]/iu, sr: /[йщъьыэюя]/iu };
   const input = rows.map((r) => r.text).join('\n') + '\n';
   const res = spawnSync(tool, ['--scores'], { input, maxBuffer: 1 << 29 });
   if (res.status !== 0) {
@@ -180,11 +183,12 @@ function chooseNeighbourEvidence() {
       label,
       top: top.slice(0, colon),
       score: Number(top.slice(colon + 1)),
+      unwritten: UNWRITTEN[top.slice(0, colon)]?.test(r.text) ?? false,
     };
   });
   const labelWith = (c, evidence) => {
     if (c.label !== c.top && c.label !== 'ru') return c.label;  // by script
-    if (NEIGHBOURS.includes(c.top) && c.score < evidence) return 'ru';
+    if (NEIGHBOURS.includes(c.top) && (c.score < evidence || c.unwritten)) return 'ru';
     return c.top || c.label;
   };
   const accuracy = (validation, evidence) => {
