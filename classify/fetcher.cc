@@ -153,8 +153,8 @@ inline std::string_view Fetcher::TakeFirst() {
 // The usual window, whose first word begins no join, hands that word out
 // without a call (see SearchJoins for the rest).
 inline std::string_view Fetcher::seachSeq() {
-  if (len_ >= 2 && (absorbed_ != 0 || (HintsAt(0) & (Lexicon::kSeqExtends | Lexicon::kStopExtends))))
-      [[unlikely]] {
+  constexpr std::uint8_t kBegins = Lexicon::kSeqExtends | Lexicon::kStopExtends;
+  if (len_ >= 2 && (absorbed_ != 0 || (HintsAt(0) & kBegins))) [[unlikely]] {
     return SearchJoins();
   }
   return TakeFirst();
@@ -183,8 +183,9 @@ inline std::string_view Fetcher::seachSeq() {
     return join_;
   }
   const std::uint8_t hints = HintsAt(0);
-  int seqMax = (hints & Lexicon::kSeqExtends) ? 2 : 1;    // longest join the sequence list may accept
-  int stopMax = (hints & Lexicon::kStopExtends) ? 2 : 1;  // the same for the stop list
+  // The longest join the sequence list, and the stop list, may accept.
+  int seqMax = (hints & Lexicon::kSeqExtends) ? 2 : 1;
+  int stopMax = (hints & Lexicon::kStopExtends) ? 2 : 1;
   const std::uint8_t pair = Pair();
   if (len > 2) {
     if (seqMax == 2 && (pair & kPairSeqExtends)) seqMax = 3;
