@@ -81,9 +81,10 @@ struct Options {
   bool tokens_only = false;
 };
 
-// How many tokens classify-tokens.gz holds: about nineteen in twenty tokens
-// of a news article are among them.
-constexpr std::size_t kFrequentTokens = 50000;
+// A bound on the tokens classify-tokens.gz holds. The training items have
+// about 88,000 distinct tokens, all kept; a token they lack is worked out
+// per text.
+constexpr std::size_t kFrequentTokens = 200000;
 
 // The kFrequentTokens most frequent tokens of the tokenizer over the
 // training items, one a line, most frequent first (equals in byte order).
