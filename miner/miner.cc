@@ -158,15 +158,16 @@ bool NamesSpan(std::string_view tag, unsigned kinds, std::size_t begin, std::siz
   return name.empty() || SamePerson(WordsOf(tag), WordsOf(name));
 }
 
-// Drops each keyword that stands only where it is a word of a name: inside
-// names of the tagger's `spans` (text order) that it does not name
-// (NamesSpan), or, for a common word, written with a capital inside a
-// sentence ("Свобода", "Голос Америки": a name the tagger missed). `words`
-// are the tagger's, `ranges` the bytes of each token; a keyword with a place
-// that cannot be located stays.
+// Drops each keyword that `df` marks as a news source's own name, and each
+// that stands only where it is a word of a name: inside names of the
+// tagger's `spans` (text order) that it does not name (NamesSpan), or, for a
+// common word, written with a capital inside a sentence ("Свобода", "Голос
+// Америки": a name the tagger missed). `words` are the tagger's, `ranges` the
+// bytes of each token; a keyword with a place that cannot be located stays.
 void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
                    std::span<const ner::Word> words, std::span<const ner::Span> spans,
-                   const ner::Namer& namer, StateResult& found) {
+                   const ner::Namer& namer, const word::keyword_df::Table& df,
+                   StateResult& found) {
   if (found.Places.size() != found.Tags.size()) return;
   const auto in_name = [&](const std::string& tag, unsigned kinds, const TokenRange& place) {
     if (place.first >= place.end || place.end > ranges.size()) return false;
@@ -185,12 +186,17 @@ void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
            (word->flags & ner::kSentence) == 0;
   };
   std::size_t kept = 0;
+  std::string key;
   for (std::size_t i = 0; i < found.Tags.size(); ++i) {
     const TagPlaces& places = found.Places[i];
-    const bool drop = !places.ranges.empty() &&
-                      std::all_of(places.ranges.begin(), places.ranges.end(), [&](const TokenRange& r) {
-                        return in_name(found.Tags[i], places.kinds, r);
-                      });
+    key = found.Tags[i];
+    std::replace(key.begin(), key.end(), ' ', '_');
+    const bool drop = df.Find(key).source ||
+                      (!places.ranges.empty() &&
+                       std::all_of(places.ranges.begin(), places.ranges.end(),
+                                   [&](const TokenRange& r) {
+                                     return in_name(found.Tags[i], places.kinds, r);
+                                   }));
     if (drop) continue;
     if (kept != i) found.Tags[kept] = std::move(found.Tags[i]);
     ++kept;
@@ -335,7 +341,7 @@ util::Status Miner::Process(const Input& input, Output* out) const {
       std::vector<ner::Word> tagged;
       std::vector<ner::Span> spans;
       names_->tagger().Tag(text, tagged, spans);
-      DropNameWords(ranges, tagged, spans, names_->namer(), found);
+      DropNameWords(ranges, tagged, spans, names_->namer(), schema_.Frequencies(), found);
       names_->namer().Merge(tagged, spans, lists, input.Mentions ? &added : nullptr);
       found.People = std::move(lists.people);
       found.Org = std::move(lists.org);

@@ -10,6 +10,7 @@
 #include "miner/miner.h"
 #include "ner/names.h"
 #include "tests/ner/shipped.h"
+#include "word/keyword_df.h"
 
 namespace lexora::miner {
 namespace {
@@ -19,10 +20,19 @@ util::Status NoWeights(std::string_view, std::vector<CatRecord>* out) {
   return util::Status::Ok();
 }
 
+const word::keyword_df::Table& Frequencies() {
+  static const auto* table = [] {
+    auto* t = new word::keyword_df::Table;
+    EXPECT_TRUE(word::keyword_df::Init(*t).ok());
+    return t;
+  }();
+  return *table;
+}
+
 std::vector<std::string> Keywords(std::string_view content, bool names) {
   const ner::shipped::Stores& s = ner::shipped::Get();
   Analysers analysers{NoWeights, NoWeights, [](std::string_view) { return std::string("ru"); }};
-  auto miner = Miner::New(s.forms, word::Schema(s.schema), analysers);
+  auto miner = Miner::New(s.forms, word::Schema(s.schema, Frequencies()), analysers);
   if (names) {
     miner->WithNames(
         std::make_shared<ner::Finder>(s.model, s.forms, word::Schema(s.schema), s.gazetteer));
@@ -59,6 +69,8 @@ TEST(NameWords, WordsOfNamesAreNoKeywordsWithTheTagger) {
       {"Конгресс США одобрил закон о бюджете. Конгресс США проголосовал вчера.", "конгресс сша",
        true},
       {"МВД России сообщило о задержании. В МВД России уточнили детали.", "мвд", true},
+      // a news source's own name (marked in the shipped frequency table)
+      {"Об этом сообщает RT. Корреспондент RT побывал на месте.", "rt", false},
   };
   for (const auto& row : rows) {
     EXPECT_TRUE(Has(Keywords(row.text, false), row.keyword)) << row.text;
