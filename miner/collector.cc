@@ -16,19 +16,19 @@ Collector::Collector(int limit, double coeff, const word::keyword_df::Table& df)
   counters_.reserve(limit > 0 ? static_cast<std::size_t>(limit) : 0);
 }
 
-void Collector::Push(std::string_view key) {
+std::uint32_t Collector::Push(std::string_view key) {
   auto it = counters_.find(key);
   if (it == counters_.end()) {
     const auto first = static_cast<std::uint32_t>(counters_.size());
     counters_.emplace(std::string(key), Counter{tact_ | 1, first});
-    return;
+    return first;
   }
   const std::uint64_t value = it->second.value;
-  if ((value >> 32) == (tact_ >> 32)) return;
-  it->second.value = tact_ | ((value + 1) & kLowMask);
+  if ((value >> 32) != (tact_ >> 32)) it->second.value = tact_ | ((value + 1) & kLowMask);
+  return it->second.first;
 }
 
-std::vector<std::string> Collector::Finish() {
+std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) {
   std::vector<std::string> out;
   if (limit_ <= 0 || counters_.empty()) return out;
 
@@ -72,7 +72,9 @@ std::vector<std::string> Collector::Finish() {
     return a.first < b.first;
   });
   out.reserve(keys.size());
+  if (numbers != nullptr) numbers->clear();
   for (const Ranked& k : keys) {
+    if (numbers != nullptr) numbers->push_back(k.first);
     out.push_back(*k.key);
     std::replace(out.back().begin(), out.back().end(), '_', ' ');
   }

@@ -39,8 +39,9 @@ class Collector {
   Collector(int, double, word::keyword_df::Table&&) = delete;  // would dangle
 
   // Counts one occurrence of the key in the current tact; repeats within the
-  // tact cost one lookup and allocate nothing.
-  void Push(std::string_view key);
+  // tact cost one lookup and allocate nothing. Returns the key's number: 0
+  // for the first key pushed, 1 for the next new one, and so on.
+  std::uint32_t Push(std::string_view key);
 
   // Closes the current tact: later pushes belong to a new one.
   void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
@@ -50,8 +51,9 @@ class Collector {
   // together with every key that ties with the smallest kept count (so the
   // list may be longer than `limit`), highest count first, ties by fewer
   // corpus documents, then by first push; "_" in a key becomes a space.
+  // `numbers`, when not null, gets each ranked key's number (see Push).
   // Destroys the counts: call once, as the last use.
-  std::vector<std::string> Finish();
+  std::vector<std::string> Finish(std::vector<std::uint32_t>* numbers = nullptr);
 
  private:
   struct Counter {

@@ -4,9 +4,12 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <exception>
+#include <iterator>
 #include <latch>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -110,6 +113,96 @@ std::vector<Mention> ToMentions(const Input& input, std::vector<NameSpan>& spans
     return a.name < b.name;
   });
   return out;
+}
+
+constexpr unsigned Bit(NameKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+// The words of a name or keyword, split at spaces.
+std::vector<std::string_view> WordsOf(std::string_view text) {
+  std::vector<std::string_view> out;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t space = text.find(' ', at);
+    if (space == std::string_view::npos) space = text.size();
+    if (space > at) out.push_back(text.substr(at, space - at));
+    at = space + 1;
+  }
+  return out;
+}
+
+// Whether every word of the shorter list is a word of the longer (in some case).
+bool SamePerson(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  const auto& shorter = a.size() <= b.size() ? a : b;
+  const auto& longer = a.size() <= b.size() ? b : a;
+  return std::all_of(shorter.begin(), shorter.end(), [&longer](std::string_view w) {
+    return std::any_of(longer.begin(), longer.end(),
+                       [w](std::string_view v) { return ner::SameWord(w, v); });
+  });
+}
+
+// Whether keyword `tag` (its kinds as in TagPlaces), standing at bytes
+// [begin, end) inside the tagged name `span`, names it. In a person's name
+// only the person's own words do ("полина гагарина", "кант"; not "юрий
+// гагарин" nor "орел" in "Орлов"). In the name of a body or a place, a name
+// of any kind does ("мвд" and "россия" in "МВД России"), and so does a word
+// that starts a longer name ("конституция" in "Конституция РФ"); any other
+// common word is a word of the name, not a subject ("промышленность" in
+// "Министерство промышленности и торговли", "мужество" in "Площадь
+// Мужества", "свобода" for the body "Свобода").
+bool NamesSpan(std::string_view tag, unsigned kinds, std::size_t begin, std::size_t end,
+               std::span<const ner::Word> words, const ner::Span& span, const ner::Namer& namer) {
+  if (span.type != ner::Type::kPerson) {
+    return kinds != 0 || (begin <= span.begin && end < span.end);
+  }
+  ner::List list;
+  const std::string name = namer.Normalise(words, span, &list);
+  return name.empty() || SamePerson(WordsOf(tag), WordsOf(name));
+}
+
+// Drops each keyword that `df` marks as a news source's own name, and each
+// that stands only where it is a word of a name: inside names of the
+// tagger's `spans` (text order) that it does not name (NamesSpan), or, for a
+// common word, written with a capital inside a sentence ("Свобода", "Голос
+// Америки": a name the tagger missed). `words` are the tagger's, `ranges` the
+// bytes of each token; a keyword with a place that cannot be located stays.
+void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
+                   std::span<const ner::Word> words, std::span<const ner::Span> spans,
+                   const ner::Namer& namer, const word::keyword_df::Table& df,
+                   StateResult& found) {
+  if (found.Places.size() != found.Tags.size()) return;
+  const auto in_name = [&](const std::string& tag, unsigned kinds, const TokenRange& place) {
+    if (place.first >= place.end || place.end > ranges.size()) return false;
+    const std::size_t begin = ranges[place.first].begin, end = ranges[place.end - 1].end;
+    if (begin == text::TokenLocator::kNowhere || end == text::TokenLocator::kNowhere) return false;
+    // The last name that starts at or before the keyword.
+    const auto it = std::upper_bound(spans.begin(), spans.end(), begin,
+                                     [](std::size_t at, const ner::Span& s) { return at < s.begin; });
+    if (it != spans.begin() && end <= std::prev(it)->end) {
+      return !NamesSpan(tag, kinds, begin, end, words, *std::prev(it), namer);
+    }
+    if (kinds != 0) return false;
+    const auto word = std::lower_bound(words.begin(), words.end(), begin,
+                                       [](const ner::Word& w, std::size_t at) { return w.begin < at; });
+    return word != words.end() && word->begin == begin && (word->flags & ner::kTitle) != 0 &&
+           (word->flags & ner::kSentence) == 0;
+  };
+  std::size_t kept = 0;
+  std::string key;
+  for (std::size_t i = 0; i < found.Tags.size(); ++i) {
+    const TagPlaces& places = found.Places[i];
+    key = found.Tags[i];
+    std::replace(key.begin(), key.end(), ' ', '_');
+    const bool drop = df.Find(key).source ||
+                      (!places.ranges.empty() &&
+                       std::all_of(places.ranges.begin(), places.ranges.end(),
+                                   [&](const TokenRange& r) {
+                                     return in_name(found.Tags[i], places.kinds, r);
+                                   }));
+    if (drop) continue;
+    if (kept != i) found.Tags[kept] = std::move(found.Tags[i]);
+    ++kept;
+  }
+  found.Tags.resize(kept);
+  found.Places.clear();
 }
 
 }  // namespace
@@ -223,9 +316,10 @@ util::Status Miner::Process(const Input& input, Output* out) const {
       errors.Put("internal error: " + made.status.message());
       return;
     }
-    State state(lemmatizer_, schema_, input.Mentions);
+    // With the tagger, keywords are read against its names by their places.
+    State state(lemmatizer_, schema_, input.Mentions, names_ != nullptr);
     std::optional<text::TokenLocator> locator;
-    if (input.Mentions) locator.emplace(text);
+    if (input.Mentions || names_) locator.emplace(text);
     while (auto token = made.tokenizer->Token()) {
       ++tokens;
       if (locator) {
@@ -244,7 +338,11 @@ util::Status Miner::Process(const Input& input, Output* out) const {
     if (names_) {
       ner::NameLists lists{std::move(found.People), std::move(found.Org),
                            std::move(found.Countries), std::move(found.Geo)};
-      names_->Find(text, lists, input.Mentions ? &added : nullptr);
+      std::vector<ner::Word> tagged;
+      std::vector<ner::Span> spans;
+      names_->tagger().Tag(text, tagged, spans);
+      DropNameWords(ranges, tagged, spans, names_->namer(), schema_.Frequencies(), found);
+      names_->namer().Merge(tagged, spans, lists, input.Mentions ? &added : nullptr);
       found.People = std::move(lists.people);
       found.Org = std::move(lists.org);
       found.Countries = std::move(lists.countries);

@@ -52,12 +52,14 @@ std::span<const std::string_view> Labels(const word::SchemaIndex::Probe& probe) 
 
 }  // namespace
 
-State::State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans)
+State::State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans,
+             bool record_places)
     : lematizer_(lemmatizer),
       schema_(schema),
       tag_collector_(32, 0.05, schema_.Frequencies()),
       comparator_(schema_),
-      record_spans_(record_spans) {}
+      record_spans_(record_spans),
+      record_places_(record_places) {}
 
 void State::OnToken(std::string_view token) {
   const int ring = (head_ + buffer_.Len()) % kWindow;
@@ -140,9 +142,13 @@ void State::OnTact() {
   comparator_.Reset();
   key_.clear();
   SearchKey(1);
-  for (const auto& tag : comparator_.Data()) tag_collector_.Push(tag);
-  for (const auto& record : comparator_.MetaData()) meta_.insert(record);
   const int n = comparator_.Size();
+  const TokenRange tokens{shifted_, shifted_ + static_cast<std::size_t>(std::max(n, 1))};
+  for (const auto& tag : comparator_.Data()) {
+    const std::uint32_t key = tag_collector_.Push(tag);
+    if (record_places_) places_.push_back({key, tokens});
+  }
+  for (const auto& record : comparator_.MetaData()) meta_.insert(record);
   if (record_spans_) RecordSpans(n);
   if (comparator_.Slang()) slang_ = true;
   Shift(n > 0 ? n : 1);
@@ -254,12 +260,33 @@ StateResult State::Finish() {
 
   StateResult result;
   result.Slang = slang_;
-  std::unordered_set<std::string> seen;
-  for (auto& tag : tag_collector_.Finish()) {
+  std::vector<std::uint32_t> keys;  // the collector's number of each ranked tag
+  std::vector<std::string> tags = tag_collector_.Finish(record_places_ ? &keys : nullptr);
+  // Where each ranked tag lands in result.Tags (a quoted tag joins its bare twin).
+  std::unordered_map<std::string, std::size_t> seen;
+  std::vector<std::size_t> slot(tags.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    std::string& tag = tags[i];
     if (tag.size() >= 2 && tag.front() == '"' && tag.back() == '"') {
       tag = tag.substr(1, tag.size() - 2);
     }
-    if (seen.insert(tag).second) result.Tags.push_back(std::move(tag));
+    const auto [at, added] = seen.emplace(tag, result.Tags.size());
+    slot[i] = at->second;
+    if (added) result.Tags.push_back(std::move(tag));
+  }
+  if (record_places_) {
+    result.Places.resize(result.Tags.size());
+    std::unordered_map<std::uint32_t, std::size_t> ranked;  // key -> place in result.Tags
+    for (std::size_t i = 0; i < keys.size(); ++i) ranked.emplace(keys[i], slot[i]);
+    for (const Place& place : places_) {
+      const auto at = ranked.find(place.key);
+      if (at != ranked.end()) result.Places[at->second].ranges.push_back(place.tokens);
+    }
+    for (const auto& record : meta_) {
+      const std::optional<NameKind> kind = KindOf(record.meta);
+      const auto at = kind ? seen.find(ListedName(record.tag)) : seen.end();
+      if (at != seen.end()) result.Places[at->second].kinds |= 1u << static_cast<unsigned>(*kind);
+    }
   }
   result.Spans = std::move(spans_);
   for (const auto& record : meta_) {

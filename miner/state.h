@@ -30,6 +30,18 @@ struct NameSpan {
   std::size_t first = 0, end = 0;
 };
 
+// Tokens [first, end) of the document's token stream.
+struct TokenRange {
+  std::size_t first = 0, end = 0;
+};
+
+// Where one keyword was found, and which of the four name kinds its schema
+// entries give it (bit 1 << NameKind; 0: a common word).
+struct TagPlaces {
+  std::vector<TokenRange> ranges;  // in token order
+  unsigned kinds = 0;
+};
+
 // What a state found in one document. Every list is present, empty when
 // nothing was found.
 struct StateResult {
@@ -43,6 +55,9 @@ struct StateResult {
   // for one name; filled only by a state that records spans. A step that adds
   // names to the lists appends their spans here, and they become mentions.
   std::vector<NameSpan> Spans;
+  // Parallel to Tags: where each keyword stood; filled only by a state that
+  // records places.
+  std::vector<TagPlaces> Places;
 };
 
 // Turns the token stream of one document into keywords, entities and a slang
@@ -51,8 +66,10 @@ struct StateResult {
 // dictionary and the schema must outlive the state.
 class State {
  public:
-  // With `record_spans`, Finish also tells where each name matched.
-  State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans = false);
+  // With `record_spans`, Finish also tells where each name matched; with
+  // `record_places`, where each keyword stood.
+  State(const word::forms::Index& lemmatizer, const word::Schema& schema, bool record_spans = false,
+        bool record_places = false);
 
   void OnToken(std::string_view token);
   StateResult Finish();
@@ -153,6 +170,12 @@ class State {
   std::unordered_set<MetaRecord, MetaHash> meta_;
   bool slang_ = false;
   bool record_spans_;
+  bool record_places_;
+  struct Place {
+    std::uint32_t key;  // the collector's number of the keyword
+    TokenRange tokens;
+  };
+  std::vector<Place> places_;
   std::size_t shifted_ = 0;  // tokens that have left the window
   std::vector<NameSpan> spans_;
   std::unordered_map<std::string, std::size_t> span_counts_;  // per name and kind

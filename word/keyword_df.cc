@@ -19,16 +19,18 @@ Table Table::Parse(std::string_view text) {
       at = space + 1;
     }
     if (fields.size() < 2 || fields.size() > 3 || fields[0].empty()) return;
-    const bool general = fields.size() == 3;
-    if (general && fields[2] != "general") return;
+    const bool marked = fields.size() == 3;
+    const bool general = marked && fields[2] == "general";
+    const bool source = marked && fields[2] == "source";
+    if (marked && !general && !source) return;
     std::uint32_t n = 0;
     const std::string_view number = fields[1];
     const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), n);
     if (ec != std::errc() || end != number.data() + number.size()) return;
-    if (fields[0] == "documents" && !general) {
+    if (fields[0] == "documents" && !marked) {
       t.documents_ = n;
     } else {
-      t.entries_.insert_or_assign(std::string(fields[0]), Entry{n, general});
+      t.entries_.insert_or_assign(std::string(fields[0]), Entry{n, general, source});
     }
   });
   return t;

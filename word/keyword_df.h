@@ -8,8 +8,9 @@
 // nothing about any text.
 //
 // Text format ("/keywords/df"): a line "documents N", then one line per
-// keyword, "key count" or "key count general", the key as the keyword search
-// counts it ("_" between words). Lines of another shape are skipped; a later
+// keyword, "key count", "key count general" or "key count source" (the own
+// name of a news source of the corpus: rt, риа новости), the key as the
+// keyword search counts it ("_" between words). Lines of another shape are skipped; a later
 // line of a key replaces an earlier one.
 //
 // Thread safety: a table is only read once built.
@@ -30,10 +31,12 @@ class Table {
   static Table Parse(std::string_view text);
 
   // What the table says of one key: the documents of the corpus that hold it
-  // and whether it is general; 0 and false for a key not listed.
+  // and whether it is general or a source's name; 0 and false for a key not
+  // listed.
   struct Entry {
     std::uint32_t count = 0;
     bool general = false;
+    bool source = false;
   };
   Entry Find(std::string_view key) const {
     const auto it = entries_.find(key);

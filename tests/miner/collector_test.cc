@@ -99,13 +99,18 @@ TEST(Collector, TiesWithTheCutAreAllKept) {
 
 TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
   // 100 documents; "год" is general, "суд" (4) and "ставка" (2) are not,
-  // "b_c" and "a_d" are in none; broken lines are skipped.
+  // "rt" is a source's name (ranked as any key), "b_c" and "a_d" are in
+  // none; broken lines are skipped.
   const word::keyword_df::Table df = word::keyword_df::Table::Parse(
-      "documents 100\nгод 50 general\nсуд 4\nставка 2\nsud x\nsad 3 often\na b c d\n");
+      "documents 100\nгод 50 general\nсуд 4\nставка 2\nsud x\nsad 3 often\na b c d\n"
+      "rt 30 source\n");
   ASSERT_EQ(df.Documents(), 100u);
   EXPECT_EQ(df.Count("суд"), 4u);
   EXPECT_TRUE(df.Find("год").general);
+  EXPECT_FALSE(df.Find("год").source);
   EXPECT_FALSE(df.Find("суд").general);
+  EXPECT_TRUE(df.Find("rt").source);
+  EXPECT_FALSE(df.Find("rt").general);
   EXPECT_EQ(df.Count("sud"), 0u);
   EXPECT_EQ(df.Count("sad"), 0u);
   struct Row {
@@ -116,6 +121,7 @@ TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
       // Equal counts: the rarer first, then the first pushed; "_" shown as " ".
       {{"год", "суд", "b_c", "ставка", "a_d"}, {"b c", "a d", "ставка", "суд"}},
       {{"a_d", "b_c"}, {"a d", "b c"}},
+      {{"rt", "суд"}, {"суд", "rt"}},
       // The count still comes first.
       {{"суд", "суд/", "ставка"}, {"суд", "ставка"}},
   };

@@ -383,6 +383,13 @@ nlohmann::json Json(const std::vector<Row>& rows) {
 // A person, a country or a place is never general: where a text names it
 // often, it is the subject (москва, сша).
 //
+// A keyword is marked "source" when it is a news source's own name: at
+// least kSourceShare of the documents of one source hold it in each of the
+// source's categories of kSourceCategoryDocuments documents or more, two such
+// categories at least (rt, риа новости; a subject of one source is common in
+// one category, not in all of them). The analysis that reads names with the
+// tagger leaves it out; a person, a country or a place is never one.
+//
 // `listing` gets every keyword of two documents or more with its count and
 // its share per category, rarest category first, for choosing the figures.
 // On that listing: of the keywords whose rarest-category share is 0.5 % or
@@ -394,10 +401,15 @@ nlohmann::json Json(const std::vector<Row>& rows) {
 constexpr double kGeneralShare = 0.005;
 constexpr std::size_t kSpreadCategories = 5;
 constexpr double kSpreadRatio = 2.5;
+constexpr double kSourceShare = 0.2;
+constexpr std::uint32_t kSourceCategoryDocuments = 30;
 
 std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* listing) {
   std::map<std::string, std::map<std::string, std::uint32_t>> counts;  // key -> category -> n
   std::map<std::string, std::uint32_t> per_category;
+  // The same by source (the index in `sets`) and category.
+  std::map<std::string, std::map<std::pair<std::size_t, std::string>, std::uint32_t>> by_source;
+  std::map<std::pair<std::size_t, std::string>, std::uint32_t> per_source;
   std::set<std::string> entities;  // people, countries and places
   std::uint32_t documents = 0;
   const word::Schema schema;
@@ -405,8 +417,8 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
     std::replace(s.begin(), s.end(), ' ', '_');
     return s;
   };
-  for (const Tokenized* t : sets) {
-    for (const Item& item : t->corpus.items) {
+  for (std::size_t source = 0; source < sets.size(); ++source) {
+    for (const Item& item : sets[source]->corpus.items) {
       if (item.held_out) continue;
       auto made = text::Tokenizer::New(std::string_view(item.text));
       if (!made.tokenizer) continue;
@@ -414,11 +426,15 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
       while (auto token = made.tokenizer->Token()) state.OnToken(*token);
       ++documents;
       ++per_category[item.label];
+      ++per_source[{source, item.label}];
       miner::StateResult found = state.Finish();
       for (const auto* list : {&found.People, &found.Countries, &found.Geo}) {
         for (const std::string& name : *list) entities.insert(key(name));
       }
-      for (const std::string& tag : found.Tags) ++counts[key(tag)][item.label];
+      for (const std::string& tag : found.Tags) {
+        ++counts[key(tag)][item.label];
+        ++by_source[key(tag)][{source, item.label}];
+      }
     }
   }
   std::string text = "documents " + std::to_string(documents) + "\n";
@@ -439,8 +455,22 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
     const double mean = shares.empty() ? 0 : sum / static_cast<double>(shares.size());
     const bool everywhere = !shares.empty() && shares.front().first >= kGeneralShare;
     const bool spread = common >= kSpreadCategories && shares.back().first <= kSpreadRatio * mean;
-    const bool general = (everywhere || spread) && entities.count(term) == 0;
-    text += term + " " + std::to_string(n) + (general ? " general\n" : "\n");
+    bool source_name = false;
+    for (std::size_t source = 0; source < sets.size() && !source_name; ++source) {
+      std::size_t categories = 0, held = 0;
+      for (const auto& [at, total] : per_source) {
+        if (at.first != source || total < kSourceCategoryDocuments) continue;
+        ++categories;
+        const auto k = by_source[term].find(at);
+        const std::uint32_t holding = k == by_source[term].end() ? 0 : k->second;
+        held += holding >= kSourceShare * total ? 1 : 0;
+      }
+      source_name = categories >= 2 && held == categories;
+    }
+    const bool entity = entities.count(term) != 0;
+    const bool general = (everywhere || spread) && !entity;
+    const char* mark = general ? " general" : source_name && !entity ? " source" : "";
+    text += term + " " + std::to_string(n) + mark + "\n";
     if (listing != nullptr) {
       *listing += term + "\t" + std::to_string(n);
       for (const auto& [share, category] : shares) {
