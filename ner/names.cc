@@ -375,14 +375,16 @@ namespace {
 // compared with the few words of its group, not with the whole text.
 class WordGroups {
  public:
-  explicit WordGroups(std::span<const Word> words) : words_(words), next_(words.size(), kEnd) {
+  explicit WordGroups(std::span<const Word> words)
+      : words_(words), keys_(words.size()), next_(words.size(), kEnd) {
     std::size_t size = 16;
     while (size < words.size() * 2) size *= 2;
     heads_.assign(size, kEnd);
     mask_ = size - 1;
     // Last word first, so that each group lists its words in text order.
     for (std::size_t i = words.size(); i-- > 0;) {
-      std::uint32_t& head = Head(FirstChars(words[i].lower, 3));
+      keys_[i] = FirstChars(words[i].lower, 3);
+      std::uint32_t& head = Head(keys_[i]);
       next_[i] = head;
       head = static_cast<std::uint32_t>(i);
     }
@@ -393,7 +395,7 @@ class WordGroups {
   void ForEachSame(std::string_view w, Visit&& visit) const {
     const std::string_view key = FirstChars(w, 3);
     for (std::size_t s = Hash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
-      if (FirstChars(words_[heads_[s]].lower, 3) != key) continue;
+      if (keys_[heads_[s]] != key) continue;
       for (std::uint32_t i = heads_[s]; i != kEnd; i = next_[i]) {
         if (SameWord(words_[i].lower, w)) visit(static_cast<std::size_t>(i));
       }
@@ -406,11 +408,12 @@ class WordGroups {
 
   std::uint32_t& Head(std::string_view key) {
     std::size_t s = Hash(key) & mask_;
-    while (heads_[s] != kEnd && FirstChars(words_[heads_[s]].lower, 3) != key) s = (s + 1) & mask_;
+    while (heads_[s] != kEnd && keys_[heads_[s]] != key) s = (s + 1) & mask_;
     return heads_[s];
   }
 
   std::span<const Word> words_;
+  std::vector<std::string_view> keys_;  // each word's first three characters
   std::vector<std::uint32_t> heads_;  // the first word of each group
   std::size_t mask_ = 0;
   std::vector<std::uint32_t> next_;  // the next word of the same group
