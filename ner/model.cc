@@ -331,12 +331,21 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
     score[0][t] = allowed(kStart, t) ? trans[kStart][t] + emissions[t] : kNever;
     back[0][t] = 0;
   }
+  // The tags each tag may follow are [first[t], last[t]]: all of them, or
+  // an inside tag's own type's two.
+  std::array<int, kTags> first{}, last{};
+  for (int t = 0; t < kTags; ++t) {
+    first[t] = 0;
+    while (!allowed(first[t], t)) ++first[t];
+    last[t] = kTags - 1;
+    while (!allowed(last[t], t)) --last[t];
+  }
   for (std::size_t i = 1; i < n; ++i) {
     for (int t = 0; t < kTags; ++t) {
       float best = kNever;
       std::uint8_t arg = 0;
-      for (int p = 0; p < kTags; ++p) {
-        if (!allowed(p, t) || score[i - 1][p] == kNever) continue;
+      for (int p = first[t]; p <= last[t]; ++p) {
+        if (score[i - 1][p] == kNever) continue;
         const float s = score[i - 1][p] + trans[p][t];
         if (s > best) {
           best = s;

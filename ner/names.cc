@@ -368,6 +368,59 @@ std::string Namer::Normalise(std::span<const Word> words, const Span& span, List
   return {};
 }
 
+namespace {
+
+// The words of a text by their first three characters (all of a shorter
+// word): two words SameWord calls the same share them, so a name's word is
+// compared with the few words of its group, not with the whole text.
+class WordGroups {
+ public:
+  explicit WordGroups(std::span<const Word> words)
+      : words_(words), keys_(words.size()), next_(words.size(), kEnd) {
+    std::size_t size = 16;
+    while (size < words.size() * 2) size *= 2;
+    heads_.assign(size, kEnd);
+    mask_ = size - 1;
+    // Last word first, so that each group lists its words in text order.
+    for (std::size_t i = words.size(); i-- > 0;) {
+      keys_[i] = FirstChars(words[i].lower, 3);
+      std::uint32_t& head = Head(keys_[i]);
+      next_[i] = head;
+      head = static_cast<std::uint32_t>(i);
+    }
+  }
+
+  // Calls visit(i) for each word i that SameWord calls the same as w.
+  template <class Visit>
+  void ForEachSame(std::string_view w, Visit&& visit) const {
+    const std::string_view key = FirstChars(w, 3);
+    for (std::size_t s = Hash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
+      if (keys_[heads_[s]] != key) continue;
+      for (std::uint32_t i = heads_[s]; i != kEnd; i = next_[i]) {
+        if (SameWord(words_[i].lower, w)) visit(static_cast<std::size_t>(i));
+      }
+      return;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEnd = ~std::uint32_t{0};
+
+  std::uint32_t& Head(std::string_view key) {
+    std::size_t s = Hash(key) & mask_;
+    while (heads_[s] != kEnd && keys_[heads_[s]] != key) s = (s + 1) & mask_;
+    return heads_[s];
+  }
+
+  std::span<const Word> words_;
+  std::vector<std::string_view> keys_;  // each word's first three characters
+  std::vector<std::uint32_t> heads_;  // the first word of each group
+  std::size_t mask_ = 0;
+  std::vector<std::uint32_t> next_;  // the next word of the same group
+};
+
+}  // namespace
+
 void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
                   std::vector<Mention>* added) const {
   struct Found {
@@ -396,55 +449,39 @@ void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, Name
     }
     return lists.geo;
   };
-  // Whether any list already holds the name (in other cases too). The
-  // lists' names split into words once, and again only when they grow.
-  std::vector<std::vector<std::string>> held_parts;
-  std::size_t held_count = 0;
-  auto held = [&](const std::vector<std::string>& parts) {
-    const std::size_t count =
-        lists.people.size() + lists.org.size() + lists.countries.size() + lists.geo.size();
-    if (count != held_count || held_parts.empty()) {
-      held_parts.clear();
-      for (const auto* l : {&lists.people, &lists.org, &lists.countries, &lists.geo}) {
-        for (const auto& n : *l) held_parts.push_back(Parts(n));
-      }
-      held_count = count;
-    }
-    for (const auto& h : held_parts) {
-      if (SameName(h, parts)) return true;
-    }
-    return false;
-  };
+  const WordGroups groups(words);
   // Whether the text writes the first name right before the surname.
   auto written = [&](const std::vector<std::string>& parts) {
-    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-      if (!SameWord(words[i].lower, parts.front())) continue;
-      for (std::size_t j = i + 1; j < words.size() && j <= i + 3; ++j) {
-        if (SameWord(words[j].lower, parts.back())) return true;
+    bool seen = false;
+    groups.ForEachSame(parts.front(), [&](std::size_t i) {
+      for (std::size_t j = i + 1; !seen && j < words.size() && j <= i + 3; ++j) {
+        seen = SameWord(words[j].lower, parts.back());
       }
-    }
-    return false;
+    });
+    return seen;
   };
 
   // People the schema gave from a bare surname that another bearer in the
   // text (or a second person of the schema's) claims.
-  std::vector<std::vector<std::string>> full;
-  for (const auto& p : lists.people) {
-    if (auto parts = Parts(p); parts.size() >= 2) full.push_back(std::move(parts));
+  std::vector<std::vector<std::string>> schema_parts;
+  schema_parts.reserve(lists.people.size());
+  for (const auto& p : lists.people) schema_parts.push_back(Parts(p));
+  std::vector<const std::vector<std::string>*> full;
+  for (const auto& parts : schema_parts) {
+    if (parts.size() >= 2) full.push_back(&parts);
   }
   for (const auto& f : found) {
-    if (f.list == List::kPeople && f.parts.size() >= 2) full.push_back(f.parts);
+    if (f.list == List::kPeople && f.parts.size() >= 2) full.push_back(&f.parts);
   }
   // A word of a schema person that the text writes only in lower case, or
   // a common word that is no name and that the text never capitalises, is
   // no name there ("лариса долина" from "долина", "порошенко глава").
   auto stray = [&](const std::string& part) {
     bool capital = false, lower = false;
-    for (const Word& w : words) {
-      if (!SameWord(w.lower, part)) continue;
-      if ((w.flags & (kTitle | kUpper)) != 0) capital = true;
-      if ((w.flags & kLower) != 0) lower = true;
-    }
+    groups.ForEachSame(part, [&](std::size_t i) {
+      if ((words[i].flags & (kTitle | kUpper)) != 0) capital = true;
+      if ((words[i].flags & kLower) != 0) lower = true;
+    });
     if (capital) return false;
     if (lower) return true;
     const std::uint32_t c = model_.Classes(part);
@@ -452,35 +489,51 @@ void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, Name
            !forms_.Lemmas(part).empty();
   };
   std::vector<std::string> people;
-  for (const auto& p : lists.people) {
-    const auto parts = Parts(p);
+  std::vector<std::vector<std::string>> held_parts;  // of the names in any list
+  std::vector<const std::vector<std::string>*> full_people;  // listed, of two words or more
+  for (std::size_t k = 0; k < lists.people.size(); ++k) {
+    const auto& parts = schema_parts[k];
     bool drop = false;
     for (const auto& part : parts) drop |= stray(part);
     if (parts.size() >= 2 && !written(parts)) {
-      for (const auto& q : full) {
-        if (SameWord(q.back(), parts.back()) && !SameWord(q.front(), parts.front())) drop = true;
+      for (const auto* q : full) {
+        if (SameWord(q->back(), parts.back()) && !SameWord(q->front(), parts.front())) drop = true;
       }
     }
-    if (!drop) people.push_back(p);
+    if (drop) continue;
+    people.push_back(std::move(lists.people[k]));
+    held_parts.push_back(parts);
+    if (parts.size() >= 2) full_people.push_back(&parts);
   }
   lists.people = std::move(people);
+  for (const auto* l : {&lists.org, &lists.countries, &lists.geo}) {
+    for (const auto& n : *l) held_parts.push_back(Parts(n));
+  }
 
+  // Whether any list already holds the name (in other cases too).
+  auto held = [&](const std::vector<std::string>& parts) {
+    for (const auto& h : held_parts) {
+      if (SameName(h, parts)) return true;
+    }
+    return false;
+  };
   auto add = [&](const Found& f) {
     list_of(f.list).push_back(f.name);
+    held_parts.push_back(f.parts);
     if (added != nullptr) added->push_back({f.list, f.name, f.span->begin, f.span->end});
   };
   // Full names first, so that a lone word finds the full name it belongs to.
   for (const auto& f : found) {
     if (f.list == List::kPeople && f.parts.size() < 2) continue;
-    if (!held(f.parts)) add(f);
+    if (held(f.parts)) continue;
+    add(f);
+    if (f.list == List::kPeople) full_people.push_back(&f.parts);
   }
   for (const auto& f : found) {
     if (f.list != List::kPeople || f.parts.size() >= 2) continue;
     bool resolved = held(f.parts);
-    for (const auto& p : lists.people) {
-      const auto parts = Parts(p);
-      if (parts.size() < 2) continue;
-      for (const auto& part : parts) resolved |= SameWord(part, f.parts[0]);
+    for (const auto* parts : full_people) {
+      for (const auto& part : *parts) resolved |= SameWord(part, f.parts[0]);
     }
     if (!resolved) add(f);
   }

@@ -90,6 +90,61 @@ bool IsOpening(std::string_view w) {
 
 constexpr std::size_t kMaxQuoted = 30;
 
+// res::DecodeChar with the characters of most text, ASCII and two-byte
+// sequences (all of Cyrillic), decoded in place.
+inline int Decode(std::string_view s, std::size_t i, std::size_t* length) {
+  const auto c0 = static_cast<unsigned char>(s[i]);
+  if (c0 < 0x80) {
+    *length = 1;
+    return c0;
+  }
+  if (c0 >= 0xC2 && c0 <= 0xDF && i + 1 < s.size()) {
+    const auto c1 = static_cast<unsigned char>(s[i + 1]);
+    if ((c1 & 0xC0) == 0x80) {
+      *length = 2;
+      return ((c0 & 0x1F) << 6) | (c1 & 0x3F);
+    }
+  }
+  return res::DecodeChar(s, i, length);
+}
+
+// The lower-case bytes of a word as Split reads it: in a buffer on the
+// stack, the bytes of a longer word going on in `spill`.
+class LowerBytes {
+ public:
+  void Put(char32_t u) {
+    if (used_ + 4 > kBuffer) {
+      spill_.append(buffer_, used_);
+      used_ = 0;
+    }
+    if (u < 0x80) {
+      buffer_[used_++] = static_cast<char>(u);
+    } else if (u < 0x800) {
+      buffer_[used_++] = static_cast<char>(0xC0 | (u >> 6));
+      buffer_[used_++] = static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      used_ += static_cast<std::size_t>(text::EncodeUtf8(u, buffer_ + used_));
+    }
+  }
+  // Moves the bytes put so far to `out` and starts a new word.
+  void Take(std::string& out) {
+    if (spill_.empty()) {
+      out.assign(buffer_, used_);
+    } else {
+      spill_.append(buffer_, used_);
+      out = std::move(spill_);
+      spill_.clear();
+    }
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 128;
+  char buffer_[kBuffer];
+  std::size_t used_ = 0;
+  std::string spill_;
+};
+
 }  // namespace
 
 std::string Lower(std::string_view word) {
@@ -122,9 +177,10 @@ void Split(std::string_view text, std::vector<Word>& out) {
   bool sentence = true;
   bool plain_quote_open = false;
   bool line = true;  // a line begins at the next word
+  LowerBytes lower;
   while (i < text.size()) {
     std::size_t len = 1;
-    int cp = res::DecodeChar(text, i, &len);
+    int cp = Decode(text, i, &len);
     Char c = Classify(cp);
     if (c.kind == kSpaceChar) {
       if (cp == '\n') line = true;
@@ -139,7 +195,7 @@ void Split(std::string_view text, std::vector<Word>& out) {
     int letters = 0, uppers = 0, lowers = 0, dots = 0;
     bool first_upper = false;
     auto add = [&](const Char& ch) {
-      text::AppendUtf8(w.lower, ch.lower);
+      lower.Put(ch.lower);
       if (shape_length == 0 || shape_last != ch.shape) {
         if (shape_length < kShape) shape[shape_length] = ch.shape;
         ++shape_length;
@@ -164,7 +220,7 @@ void Split(std::string_view text, std::vector<Word>& out) {
       i += len;
       while (i < text.size()) {
         std::size_t l2 = 1;
-        const int cp2 = res::DecodeChar(text, i, &l2);
+        const int cp2 = Decode(text, i, &l2);
         const Char c2 = Classify(cp2);
         if (IsLetterOrDigit(c2.kind)) {
           add(c2);
@@ -173,7 +229,7 @@ void Split(std::string_view text, std::vector<Word>& out) {
         }
         if (cp2 >= 0 && IsConnector(static_cast<char32_t>(cp2)) && i + l2 < text.size()) {
           std::size_t l3 = 1;
-          const int cp3 = res::DecodeChar(text, i + l2, &l3);
+          const int cp3 = Decode(text, i + l2, &l3);
           if (IsLetterOrDigit(Classify(cp3).kind)) {
             const char32_t u = static_cast<char32_t>(cp2);
             Char conn = c2;
@@ -202,6 +258,7 @@ void Split(std::string_view text, std::vector<Word>& out) {
       if (letters == uppers && letters == dots + 1 && (flags & kDigit) == 0) flags |= kSingle;
     }
     w.end = i;
+    lower.Take(w.lower);
     w.hash = Hash(w.lower);
     w.shape = Hash(std::string_view(shape, std::min(shape_length, kShape)));
     // Quotation marks: «» nest, a straight quote opens or closes.
