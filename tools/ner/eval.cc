@@ -11,7 +11,9 @@
 // a lone surname matches a full name ending in it; a labelled name also
 // matches the name the schema gives for it (РФ: россия, ЕС: евросоюз). Within a document a lone
 // word of a person's name that a full name in the same document holds is
-// that person. Prints the most frequent mistakes of each kind.
+// that person. Prints the most frequent mistakes of each kind, for the
+// held-out documents together and for each corpus alone (UNER's annotators
+// agree far less on organisations and places than factRuEval's).
 //
 // The labels of the hand-labelled corpora map to the four lists of the
 // answer as a reader of the answer sees them (--mapping reader):
@@ -346,10 +348,13 @@ int Main(int argc, char** argv) {
   ReadCorpora(shared, &hand, &silver);
   auto measure = [&](bool reader) {
     Tally held[kKinds];
+    std::map<std::string, std::pair<std::array<Tally, kKinds>, std::size_t>> by_source;
     std::size_t docs = 0;
     for (const auto& d : hand) {
       if (validation ? HeldOut(d.id) || !Validation(d.id) : !HeldOut(d.id)) continue;
       ++docs;
+      auto& [source_tally, source_docs] = by_source[d.source];
+      ++source_docs;
       const miner::Output out = analyse("", d.text);
       std::vector<Gold> gold[kKinds];
       auto label = [&](const Entity& e) {
@@ -387,11 +392,18 @@ int Main(int argc, char** argv) {
       for (int k = 0; k < kKinds; ++k) {
         Canonical(namer, gold[k], static_cast<Kind>(k));
         Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
+        Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k),
+              source_tally[k]);
       }
     }
-    Report(std::string(validation ? "validation" : "held-out") + " factRuEval and UNER (" +
-               (reader ? "reader" : "labels") + " mapping)",
-           held, docs, top);
+    const std::string set = validation ? "validation" : "held-out";
+    const std::string how = std::string(" (") + (reader ? "reader" : "labels") + " mapping)";
+    Report(set + " factRuEval and UNER" + how, held, docs, top);
+    for (const auto& [source, tally] : by_source) {
+      Tally t[kKinds];
+      for (int k = 0; k < kKinds; ++k) t[k] = tally.first[k];
+      Report(set + " " + source + how, t, tally.second, top);
+    }
   };
   if (mapping != "labels") measure(true);
   if (mapping != "reader") measure(false);
