@@ -11,7 +11,6 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "batch/progress.h"
 #include "http/server.h"
 #include "miner/miner.h"
+#include "util/cores.h"
 
 namespace lexora::batch {
 
@@ -222,7 +222,7 @@ int Main(int argc, char** argv, const app::LoaderTable& loaders) {
   // times, and a second document fills a core while the first waits for its
   // slowest part.
   const unsigned workers =
-      opt.workers ? opt.workers : 2 * std::max(1u, std::thread::hardware_concurrency());
+      opt.workers ? opt.workers : 2 * util::Cores();
 
   // The same stores, in the same order, as the service loads at start.
   auto resources = std::make_shared<miner::Resources>();

@@ -10,12 +10,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <thread>
 #include <utility>
 
 #include "miner/state.h"
 #include "text/token_locator.h"
 #include "text/tokenizer.h"
+#include "util/cores.h"
 
 namespace lexora::miner {
 
@@ -207,7 +207,7 @@ void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
 
 }  // namespace
 
-unsigned DefaultWorkers() { return std::max(2u, std::thread::hardware_concurrency()); }
+unsigned DefaultWorkers() { return std::max(2u, util::Cores()); }
 
 bool ReadsAsRussian(std::string_view lang) { return lang == "ru" || lang == "??"; }
 
@@ -387,19 +387,33 @@ util::Status Miner::Process(const Input& input, Output* out) const {
       }
     };
   };
-  // Three workers on pool threads, the keyword worker, the longest, here.
-  std::latch pending(kPooledWorkers);
-  auto start = [&](auto&& work) {
-    Run([&pending, work] {
-      work();
-      pending.count_down();  // nothing of the analysis is touched after this
-    });
-  };
-  start(guarded(categories));
-  start(guarded(sentiment));
-  start(guarded(language));
-  guarded(keywords)();
-  pending.wait();
+  // While at least half the analysis slots are free, the three shorter
+  // workers go to pool threads and the keyword worker, the longest, runs
+  // here, so that an analysis takes about two cores for less time. Past
+  // that every core has an analysis to run, and handing workers to other
+  // threads only adds switches between them: all four run here, one after
+  // another. The answer is the same either way.
+  const unsigned running = running_.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (2 * running <= workers_) {
+    std::latch pending(kPooledWorkers);
+    auto start = [&](auto&& work) {
+      Run([&pending, work] {
+        work();
+        pending.count_down();  // nothing of the analysis is touched after this
+      });
+    };
+    start(guarded(categories));
+    start(guarded(sentiment));
+    start(guarded(language));
+    guarded(keywords)();
+    pending.wait();
+  } else {
+    guarded(keywords)();
+    guarded(categories)();
+    guarded(sentiment)();
+    guarded(language)();
+  }
+  running_.fetch_sub(1, std::memory_order_relaxed);
 
   std::string error;
   if (errors.Take(&error)) return util::Status::Error(std::move(error));

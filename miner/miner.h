@@ -1,6 +1,7 @@
 #ifndef LEXORA_MINER_MINER_H_
 #define LEXORA_MINER_MINER_H_
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -23,7 +24,8 @@ class thread_pool;
 
 namespace lexora::miner {
 
-// Analyses that run at once unless set: one per core, at least two.
+// Analyses that run at once unless set: one per core the process may run on
+// (util::Cores), at least two.
 unsigned DefaultWorkers();
 
 // The document handed to Process.
@@ -84,13 +86,14 @@ struct Analysers {
 
 // The analysis engine: one per process, shared by every request.
 //
-// Process joins the document into one text and runs four workers on it at
-// once, each on a thread of its own: keyword mining with the token count and
-// reading time, then the name tagger (WithNames), on the calling thread; the
-// document categories, the sentiment and the language on the miner's pool,
-// three threads for each analysis that may run at once (WithWorkers), started
-// with the first analysis. It returns
-// when all four have ended. The Russian analysis of a text in another
+// Process joins the document into one text and runs four workers on it:
+// keyword mining with the token count and reading time, then the name tagger
+// (WithNames), on the calling thread; the document categories, the sentiment
+// and the language on the miner's pool, three threads for each analysis that
+// may run at once (WithWorkers), started with the first analysis. When more
+// than half as many analyses as WithWorkers allows are running, the four run
+// one after another on the calling thread instead. It returns when all four
+// have ended. The Russian analysis of a text in another
 // language is dropped (see ReadsAsRussian).
 //
 // Thread safety: Process may run on any number of threads at once.
@@ -137,6 +140,7 @@ class Miner {
   std::shared_ptr<log::Logger> log_ = log::NewNop();
   std::shared_ptr<const Resources> resources_;  // what the references above point into
   unsigned workers_;
+  mutable std::atomic<unsigned> running_{0};  // analyses in Process
   mutable std::once_flag pool_once_;
   mutable std::shared_ptr<boost::asio::thread_pool> pool_;  // null: no threads
   std::shared_ptr<const ner::Finder> names_;

@@ -166,24 +166,36 @@ TEST_F(MinerTest, AWorkerErrorFailsTheAnalysis) {
   }
 }
 
+// One analysis alone spreads its workers over the pool; analyses that fill
+// the slots run theirs on the calling thread. Either way the answer is the
+// same, and the pool's threads serve callers of every analysis.
 TEST_F(MinerTest, ConcurrentAnalyses) {
-  auto miner = Make();
-  miner->WithWorkers(1);  // four callers share a pool sized for one analysis
-  std::atomic<int> failures{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 50; ++i) {
-        Output out;
-        if (!miner->Process({"", "Москва", "", "москве россия"}, &out).ok() ||
-            out.Geo != std::vector<std::string>{"москва"}) {
-          ++failures;
+  const Input in{"", "Москва", "", "москве россия"};
+  Output alone;
+  ASSERT_TRUE(Make()->Process(in, &alone).ok());
+  ASSERT_EQ(alone.Geo, std::vector<std::string>{"москва"});
+  ASSERT_EQ(alone.Cats.size(), 3u);
+  for (unsigned slots : {1u, 2u, 4u}) {
+    auto miner = Make();
+    miner->WithWorkers(slots);
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&] {
+        for (int i = 0; i < 50; ++i) {
+          Output out;
+          if (!miner->Process(in, &out).ok() || out.Geo != alone.Geo || out.Lang != alone.Lang ||
+              out.Sign != alone.Sign || out.Tags != alone.Tags || out.Tokens != alone.Tokens ||
+              out.Cats.size() != alone.Cats.size() || out.Cats[0].Name != alone.Cats[0].Name ||
+              out.Cats[2].Name != alone.Cats[2].Name) {
+            ++failures;
+          }
         }
-      }
-    });
+      });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures, 0) << slots << " slots";
   }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
