@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "miner/miner.h"
+#include "tests/miner/stores.h"
 
 namespace lexora::miner {
 namespace {
@@ -28,10 +29,8 @@ constexpr std::string_view kSchema =
 class MentionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    forms_ = word::forms::Index::Build(kForms);
-    std::string duplicate;
-    index_ = word::SchemaIndex::Build(kSchema, 2026, &duplicate);
-    ASSERT_NE(index_, nullptr);
+    stores_ = BuildStores(kForms, kSchema);
+    ASSERT_NE(stores_.index, nullptr);
     const auto none = [](std::string_view, std::vector<CatRecord>*) { return util::Status::Ok(); };
     analysers_ = {none, none, [this](std::string_view) { return lang_; }};
   }
@@ -42,7 +41,7 @@ class MentionsTest : public ::testing::Test {
     in.Content = content;
     in.Mentions = mentions;
     Output out;
-    EXPECT_TRUE(Miner::New(forms_, word::Schema(*index_), analysers_)->Process(in, &out).ok());
+    EXPECT_TRUE(Miner::New(stores_.forms, stores_.schema(), analysers_)->Process(in, &out).ok());
     return out;
   }
 
@@ -58,8 +57,7 @@ class MentionsTest : public ::testing::Test {
     return s;
   }
 
-  word::forms::Index forms_;
-  std::unique_ptr<word::SchemaIndex> index_;
+  Stores stores_;
   Analysers analysers_;
   std::string lang_ = "ru";
 };

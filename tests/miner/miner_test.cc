@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "tests/miner/stores.h"
 
 namespace lexora::miner {
 namespace {
@@ -25,10 +26,8 @@ util::Status Weights(std::vector<CatRecord> weights, std::vector<CatRecord>* out
 class MinerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    forms_ = word::forms::Index::Build(kForms);
-    std::string duplicate;
-    index_ = word::SchemaIndex::Build(kSchema, 2026, &duplicate);
-    ASSERT_NE(index_, nullptr);
+    stores_ = BuildStores(kForms, kSchema);
+    ASSERT_NE(stores_.index, nullptr);
     analysers_.categories = [](std::string_view, std::vector<CatRecord>* out) {
       return Weights({{"sport", 0.5}, {"economy", 0.8}, {"culture", 0.5}}, out);
     };
@@ -38,10 +37,9 @@ class MinerTest : public ::testing::Test {
     analysers_.language = [](std::string_view) { return std::string("ru"); };
   }
 
-  std::shared_ptr<Miner> Make() { return Miner::New(forms_, word::Schema(*index_), analysers_); }
+  std::shared_ptr<Miner> Make() { return Miner::New(stores_.forms, stores_.schema(), analysers_); }
 
-  word::forms::Index forms_;
-  std::unique_ptr<word::SchemaIndex> index_;
+  Stores stores_;
   Analysers analysers_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "miner/reference_state.h"  // tests/miner
+#include "tests/miner/stores.h"
 
 namespace lexora::miner {
 namespace {
@@ -48,11 +49,9 @@ constexpr std::string_view kSchema =
 class StateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    forms_ = word::forms::Index::Build(kForms);
-    std::string duplicate;
-    index_ = word::SchemaIndex::Build(kSchema, 2026, &duplicate);
-    ASSERT_NE(index_, nullptr) << duplicate;
-    schema_ = word::Schema(*index_);
+    stores_ = BuildStores(kForms, kSchema);
+    ASSERT_NE(stores_.index, nullptr);
+    schema_ = stores_.schema();
   }
 
   static std::vector<std::string> Split(std::string_view text) {
@@ -63,13 +62,12 @@ class StateTest : public ::testing::Test {
   }
 
   StateResult Run(std::string_view text) {
-    State state(forms_, schema_);
+    State state(stores_.forms, schema_);
     for (const auto& t : Split(text)) state.OnToken(t);
     return state.Finish();
   }
 
-  word::forms::Index forms_;
-  std::unique_ptr<word::SchemaIndex> index_;
+  Stores stores_;
   word::Schema schema_;
 };
 
@@ -129,7 +127,7 @@ TEST_F(StateTest, Documents) {
 }
 
 TEST_F(StateTest, LongDocumentKeepsTheWindowBounded) {
-  State state(forms_, schema_);
+  State state(stores_.forms, schema_);
   for (int i = 0; i < 30000; ++i) state.OnToken(i % 7 == 6 ? "." : "москве");
   auto r = state.Finish();
   EXPECT_EQ(Dump(r), "tags=москва people= countries= org= geo=москва");
