@@ -32,7 +32,8 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   std::vector<std::string> out;
   if (limit_ <= 0 || counters_.empty()) return out;
 
-  // General keys leave; the rest get their scaled count and corpus count.
+  // General keys and sources' names leave; the rest get their scaled count
+  // and corpus count.
   struct Ranked {
     std::uint64_t value;
     std::uint32_t documents, first;
@@ -43,7 +44,7 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   std::uint64_t max = 1;
   for (const auto& [key, counter] : counters_) {
     const word::keyword_df::Table::Entry corpus = df_.Find(key);
-    if (corpus.general) continue;
+    if (corpus.general || corpus.source) continue;
     const std::uint64_t value = (counter.value & kLowMask) * kScale;
     keys.push_back({value, corpus.count, counter.first, &key});
     max = std::max(max, value);

@@ -26,7 +26,8 @@ namespace lexora::miner {
 // Keys of equal count are ranked by how specific they are: first the one
 // that fewer documents of the news corpus hold (word::keyword_df), then the
 // one met first in the text. A key the corpus marks general says nothing
-// about any text and is left out before the counts are ranked.
+// about any text, and one it marks a news source's own name is never what
+// a text is about: both are left out before the counts are ranked.
 //
 // Not thread-safe: a collector belongs to one token state on one thread.
 class Collector {
@@ -46,8 +47,9 @@ class Collector {
   // Closes the current tact: later pushes belong to a new one.
   void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
 
-  // The ranked keys: of the keys that are not general, those whose count is
-  // at least `coeff` times the highest count, the `limit` highest counts kept
+  // The ranked keys: of the keys that are neither general nor a source's
+  // name, those whose count is at least `coeff` times the highest count, the
+  // `limit` highest counts kept
   // together with every key that ties with the smallest kept count (so the
   // list may be longer than `limit`), highest count first, ties by fewer
   // corpus documents, then by first push; "_" in a key becomes a space.

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "miner/keyword_places.h"
 #include "miner/state.h"
 #include "text/token_locator.h"
 #include "text/tokenizer.h"
@@ -117,28 +118,6 @@ std::vector<Mention> ToMentions(const Input& input, std::vector<NameSpan>& spans
 
 constexpr unsigned Bit(NameKind kind) { return 1u << static_cast<unsigned>(kind); }
 
-// The words of a name or keyword, split at spaces.
-std::vector<std::string_view> WordsOf(std::string_view text) {
-  std::vector<std::string_view> out;
-  for (std::size_t at = 0; at <= text.size();) {
-    std::size_t space = text.find(' ', at);
-    if (space == std::string_view::npos) space = text.size();
-    if (space > at) out.push_back(text.substr(at, space - at));
-    at = space + 1;
-  }
-  return out;
-}
-
-// Whether every word of the shorter list is a word of the longer (in some case).
-bool SamePerson(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  const auto& shorter = a.size() <= b.size() ? a : b;
-  const auto& longer = a.size() <= b.size() ? b : a;
-  return std::all_of(shorter.begin(), shorter.end(), [&longer](std::string_view w) {
-    return std::any_of(longer.begin(), longer.end(),
-                       [w](std::string_view v) { return ner::SameWord(w, v); });
-  });
-}
-
 // Whether keyword `tag` (its kinds as in TagPlaces), standing at bytes
 // [begin, end) inside the tagged name `span`, names it. In a person's name
 // only the person's own words do ("полина гагарина", "кант"; not "юрий
@@ -149,35 +128,38 @@ bool SamePerson(const std::vector<std::string_view>& a, const std::vector<std::s
 // "Министерство промышленности и торговли", "мужество" in "Площадь
 // Мужества", "свобода" for the body "Свобода").
 bool NamesSpan(std::string_view tag, unsigned kinds, std::size_t begin, std::size_t end,
-               std::span<const ner::Word> words, const ner::Span& span, const ner::Namer& namer) {
+               const ner::Span& span, const ner::Named& named) {
   if (span.type != ner::Type::kPerson) {
     return kinds != 0 || (begin <= span.begin && end < span.end);
   }
-  ner::List list;
-  const std::string name = namer.Normalise(words, span, &list);
-  return name.empty() || SamePerson(WordsOf(tag), WordsOf(name));
+  return named.name.empty() || ner::SamePerson(tag, named.name);
 }
 
-// Drops each keyword that `df` marks as a news source's own name, and each
-// that stands only where it is a word of a name: inside names of the
-// tagger's `spans` (text order) that it does not name (NamesSpan), or, for a
-// common word, written with a capital inside a sentence ("Свобода", "Голос
-// Америки": a name the tagger missed). `words` are the tagger's, `ranges` the
-// bytes of each token; a keyword with a place that cannot be located stays.
+// Drops each keyword that stands only where it is a word of a name: inside
+// names of the tagger's `spans` (text order, `names` theirs) that it does not
+// name (NamesSpan), where the words around it make it a title, a source or a
+// word of a name (KeywordPlaces), or, for a common word, written with a
+// capital inside a sentence ("Свобода", "Голос Америки": a name the tagger
+// missed); and each person of the schema whom the text's full names deny
+// (KeywordPlaces::OtherPerson). `words` are the tagger's, `ranges` the bytes
+// of each token; a keyword with a place that cannot be located stays.
 void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
                    std::span<const ner::Word> words, std::span<const ner::Span> spans,
-                   const ner::Namer& namer, const word::keyword_df::Table& df,
+                   std::span<const ner::Named> names, const word::forms::Index& forms,
                    StateResult& found) {
   if (found.Places.size() != found.Tags.size()) return;
+  const KeywordPlaces context(words, spans, names, forms);
   const auto in_name = [&](const std::string& tag, unsigned kinds, const TokenRange& place) {
     if (place.first >= place.end || place.end > ranges.size()) return false;
     const std::size_t begin = ranges[place.first].begin, end = ranges[place.end - 1].end;
     if (begin == text::TokenLocator::kNowhere || end == text::TokenLocator::kNowhere) return false;
+    if (context.Aside(tag, kinds, begin, end)) return true;
     // The last name that starts at or before the keyword.
     const auto it = std::upper_bound(spans.begin(), spans.end(), begin,
                                      [](std::size_t at, const ner::Span& s) { return at < s.begin; });
     if (it != spans.begin() && end <= std::prev(it)->end) {
-      return !NamesSpan(tag, kinds, begin, end, words, *std::prev(it), namer);
+      const auto at = static_cast<std::size_t>(std::prev(it) - spans.begin());
+      return at < names.size() && !NamesSpan(tag, kinds, begin, end, *std::prev(it), names[at]);
     }
     if (kinds != 0) return false;
     const auto word = std::lower_bound(words.begin(), words.end(), begin,
@@ -186,17 +168,15 @@ void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
            (word->flags & ner::kSentence) == 0;
   };
   std::size_t kept = 0;
-  std::string key;
   for (std::size_t i = 0; i < found.Tags.size(); ++i) {
     const TagPlaces& places = found.Places[i];
-    key = found.Tags[i];
-    std::replace(key.begin(), key.end(), ' ', '_');
-    const bool drop = df.Find(key).source ||
-                      (!places.ranges.empty() &&
+    const bool drop = (!places.ranges.empty() &&
                        std::all_of(places.ranges.begin(), places.ranges.end(),
                                    [&](const TokenRange& r) {
                                      return in_name(found.Tags[i], places.kinds, r);
-                                   }));
+                                   })) ||
+                      (places.kinds == Bit(NameKind::kPerson) &&
+                       context.OtherPerson(found.Tags[i]));
     if (drop) continue;
     if (kept != i) found.Tags[kept] = std::move(found.Tags[i]);
     ++kept;
@@ -341,8 +321,9 @@ util::Status Miner::Process(const Input& input, Output* out) const {
       std::vector<ner::Word> tagged;
       std::vector<ner::Span> spans;
       names_->tagger().Tag(text, tagged, spans);
-      DropNameWords(ranges, tagged, spans, names_->namer(), schema_.Frequencies(), found);
-      names_->namer().Merge(tagged, spans, lists, input.Mentions ? &added : nullptr);
+      const std::vector<ner::Named> named = names_->namer().NormaliseAll(tagged, spans);
+      DropNameWords(ranges, tagged, spans, named, lemmatizer_, found);
+      names_->namer().Merge(tagged, spans, named, lists, input.Mentions ? &added : nullptr);
       found.People = std::move(lists.people);
       found.Org = std::move(lists.org);
       found.Countries = std::move(lists.countries);

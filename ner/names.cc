@@ -18,14 +18,8 @@ std::string Replace(std::string_view s, std::size_t n, std::string_view add) {
 }
 
 std::vector<std::string> Parts(std::string_view name) {
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i < name.size()) {
-    const std::size_t j = std::min(name.find(' ', i), name.size());
-    if (j > i) parts.emplace_back(name.substr(i, j - i));
-    i = j + 1;
-  }
-  return parts;
+  const std::vector<std::string_view> words = NameWords(name);
+  return {words.begin(), words.end()};
 }
 
 std::string Join(const std::vector<std::string>& parts, char sep) {
@@ -118,6 +112,27 @@ bool SameWord(std::string_view a, std::string_view b) {
   // A cut inside a character counts that character as different.
   if (i < a.size() && i < b.size() && (static_cast<unsigned char>(a[i]) & 0xC0) == 0x80) --common;
   return common >= 3 && common + 2 >= longer;
+}
+
+std::vector<std::string_view> NameWords(std::string_view name) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const std::size_t j = std::min(name.find(' ', i), name.size());
+    if (j > i) words.push_back(name.substr(i, j - i));
+    i = j + 1;
+  }
+  return words;
+}
+
+bool SamePerson(std::string_view a, std::string_view b) {
+  const std::vector<std::string_view> wa = NameWords(a), wb = NameWords(b);
+  const auto& shorter = wa.size() <= wb.size() ? wa : wb;
+  const auto& longer = wa.size() <= wb.size() ? wb : wa;
+  return std::all_of(shorter.begin(), shorter.end(), [&longer](std::string_view w) {
+    return std::any_of(longer.begin(), longer.end(),
+                       [w](std::string_view v) { return SameWord(w, v); });
+  });
 }
 
 std::string Namer::FirstName(std::string_view lower, bool* female) const {
@@ -368,6 +383,15 @@ std::string Namer::Normalise(std::span<const Word> words, const Span& span, List
   return {};
 }
 
+std::vector<Named> Namer::NormaliseAll(std::span<const Word> words,
+                                       std::span<const Span> spans) const {
+  std::vector<Named> names(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    names[i].name = Normalise(words, spans[i], &names[i].list);
+  }
+  return names;
+}
+
 namespace {
 
 // The words of a text by their first three characters (all of a shorter
@@ -423,6 +447,12 @@ class WordGroups {
 
 void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
                   std::vector<Mention>* added) const {
+  Merge(words, spans, NormaliseAll(words, spans), lists, added);
+}
+
+void Namer::Merge(std::span<const Word> words, std::span<const Span> spans,
+                  std::span<const Named> names, NameLists& lists,
+                  std::vector<Mention>* added) const {
   struct Found {
     List list;
     std::string name;
@@ -430,11 +460,10 @@ void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, Name
     const Span* span;
   };
   std::vector<Found> found;
-  for (const Span& s : spans) {
-    List list = List::kPeople;
-    std::string name = Normalise(words, s, &list);
+  for (std::size_t i = 0; i < spans.size() && i < names.size(); ++i) {
+    const std::string& name = names[i].name;
     if (name.empty() || CharCount(name) < 2) continue;
-    found.push_back({list, name, Parts(name), &s});
+    found.push_back({names[i].list, name, Parts(name), &spans[i]});
   }
   auto list_of = [&](List l) -> std::vector<std::string>& {
     switch (l) {

@@ -57,6 +57,21 @@ struct Mention {
 // sharing all but at most two trailing letters of the longer (at least three).
 bool SameWord(std::string_view a, std::string_view b);
 
+// The words of a name or keyword, split at spaces.
+std::vector<std::string_view> NameWords(std::string_view name);
+
+// Whether the names may be one person's: every word of the shorter (in
+// words) is SameWord a word of the longer ("путин" and "владимир путин";
+// not "юрий гагарин" and "полина гагарина").
+bool SamePerson(std::string_view a, std::string_view b);
+
+// What a span reads as (Namer::Normalise): the name (empty: nothing to
+// report) and its list.
+struct Named {
+  List list = List::kPeople;
+  std::string name;
+};
+
 class Namer {
  public:
   // The stores must outlive the namer.
@@ -67,6 +82,8 @@ class Namer {
   // The name of a span as a reader writes it (empty: nothing to report) and
   // the list it belongs to.
   std::string Normalise(std::span<const Word> words, const Span& span, List* list) const;
+  // The name of each span, in their order.
+  std::vector<Named> NormaliseAll(std::span<const Word> words, std::span<const Span> spans) const;
 
   // The schema's name for the words (lower case), each word as written or
   // as one of its lemmas, when some combination is a key whose entry carries
@@ -80,6 +97,9 @@ class Namer {
   // repeats) and appends what it added to `added` when not null.
   void Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
              std::vector<Mention>* added) const;
+  // The same with the spans' names as NormaliseAll gives them.
+  void Merge(std::span<const Word> words, std::span<const Span> spans,
+             std::span<const Named> names, NameLists& lists, std::vector<Mention>* added) const;
 
  private:
   std::string Person(std::span<const Word> words, const Span& span) const;

@@ -98,8 +98,8 @@ TEST(Collector, TiesWithTheCutAreAllKept) {
 }
 
 TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
-  // 100 documents; "год" is general, "суд" (4) and "ставка" (2) are not,
-  // "rt" is a source's name (ranked as any key), "b_c" and "a_d" are in
+  // 100 documents; "год" is general and "rt" a source's name (both left
+  // out), "суд" (4) and "ставка" (2) are neither, "b_c" and "a_d" are in
   // none; broken lines are skipped.
   const word::keyword_df::Table df = word::keyword_df::Table::Parse(
       "documents 100\nгод 50 general\nсуд 4\nставка 2\nsud x\nsad 3 often\na b c d\n"
@@ -121,7 +121,7 @@ TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
       // Equal counts: the rarer first, then the first pushed; "_" shown as " ".
       {{"год", "суд", "b_c", "ставка", "a_d"}, {"b c", "a d", "ставка", "суд"}},
       {{"a_d", "b_c"}, {"a d", "b c"}},
-      {{"rt", "суд"}, {"суд", "rt"}},
+      {{"rt", "суд", "rt/", "rt/"}, {"суд"}},
       // The count still comes first.
       {{"суд", "суд/", "ставка"}, {"суд", "ставка"}},
   };

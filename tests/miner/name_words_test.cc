@@ -69,13 +69,45 @@ TEST(NameWords, WordsOfNamesAreNoKeywordsWithTheTagger) {
       {"Конгресс США одобрил закон о бюджете. Конгресс США проголосовал вчера.", "конгресс сша",
        true},
       {"МВД России сообщило о задержании. В МВД России уточнили детали.", "мвд", true},
-      // a news source's own name (marked in the shipped frequency table)
-      {"Об этом сообщает RT. Корреспондент RT побывал на месте.", "rt", false},
+      // a title right before a person's name, in the name's case
+      {"Мэр Кольцово Николай Красников подал иск. Суд удовлетворил иск мэра Николая Красникова.",
+       "мэр", false},
+      // a noun before a name in another case is no title
+      {"Главной темой матча стала тяжёлая травма Романа Зобнина. Врачи осмотрели игрока.",
+       "тяжелая травма", true},
+      // a body quoted as the source of the news, not where it is the subject
+      {"Суд арестовал бизнесмена. Об этом сообщает агентство «Интерфакс».", "интерфакс", false},
+      {"«Интерфакс» открыл офис в Казани. Об этом сообщает «Интерфакс».", "интерфакс", true},
+      // a common word of a body's name that the tagger does not see
+      {"Министр финансов выступил на форуме. Министр финансов рассказал о бюджете.", "финансы",
+       false},
+      {"Финансы компании в порядке. Компания следит за своими финансами.", "финансы", true},
+      // a country's name in quotes names something else
+      {"Батальон «Сомали» вошел в город. Бойцы батальона «Сомали» заняли позиции.", "сомали",
+       false},
+      {"Сомали страдает от засухи. Власти Сомали просят помощи.", "сомали", true},
+      // the schema's person when the text names another bearer in full
+      {"Продюсер Глеб Фетисов вложил деньги в фильм. Фетисов рассказал о планах.",
+       "вячеслав фетисов", false},
+      {"Депутат Михаил Толстых выступил в суде. Толстых не признал вину.", "михаил толстой",
+       false},
+      {"Хоккеист Вячеслав Фетисов выступил в Москве. Фетисов рассказал о планах.",
+       "вячеслав фетисов", true},
   };
   for (const auto& row : rows) {
-    EXPECT_TRUE(Has(Keywords(row.text, false), row.keyword)) << row.text;
+    EXPECT_TRUE(Has(Keywords(row.text, false), row.keyword))
+        << row.text << ": " << ::testing::PrintToString(Keywords(row.text, false));
     EXPECT_EQ(Has(Keywords(row.text, true), row.keyword), row.kept)
         << row.text << ": " << ::testing::PrintToString(Keywords(row.text, true));
+  }
+}
+
+TEST(NameWords, SourcesNamesAreNoKeywordsWithOrWithoutTheTagger) {
+  ASSERT_TRUE(ner::shipped::Get().loaded);
+  // A news source's own name (marked in the shipped frequency table).
+  for (const bool names : {false, true}) {
+    EXPECT_FALSE(Has(Keywords("Об этом сообщает RT. Корреспондент RT побывал на месте.", names),
+                     "rt"));
   }
 }
 

@@ -196,7 +196,7 @@ ReadResult ReadRt(const std::string& path) {
     const std::string label = WithAccidents(RtSections(), j.value("topic", ""), title);
     if (label.empty()) return;
     std::string text = title + " . " + j.value("summary", "") + " . " + j.value("text", "");
-    r.corpus.items.push_back({std::move(text), label});
+    r.corpus.items.push_back({std::move(text), label, false, 0, j.value("topic", ""), title.size()});
   });
   return r;
 }
@@ -209,7 +209,7 @@ ReadResult ReadRia(const std::string& path) {
     const std::string label = WithAccidents(RiaRubrics(), j.value("label", ""), title);
     if (label.empty()) return;
     std::string text = title + " . " + WithoutDateline(j.value("text", ""));
-    r.corpus.items.push_back({std::move(text), label});
+    r.corpus.items.push_back({std::move(text), label, false, 0, j.value("label", ""), title.size()});
   });
   return r;
 }
@@ -218,8 +218,10 @@ ReadResult ReadCrime(const std::string& path) {
   ReadResult r;
   r.corpus.name = "crime";
   r.error = EachJsonLine(path, [&](const nlohmann::json& j) {
-    std::string text = j.value("title", "") + " . " + j.value("text", "");
-    r.corpus.items.push_back({std::move(text), "происшествия"});
+    const std::string title = j.value("title", "");
+    std::string text = title + " . " + j.value("text", "");
+    r.corpus.items.push_back(
+        {std::move(text), "происшествия", false, 0, j.value("label", ""), title.size()});
   });
   return r;
 }

@@ -12,6 +12,8 @@
 // --check   train nothing: measure the model texts already in --out
 // --df-listing  every keyword's document count and share per category
 //           (tab-separated), for choosing the share of general keywords
+// --split-listing  write the split of the news articles (JSON lines, see
+//           SplitListing) and end, training nothing
 // --dev     leave the held-out items out altogether, keep a fifth of the
 //           training part aside and measure on it (for choosing how to train
 //           without looking at the held-out items)
@@ -72,6 +74,7 @@ struct Options {
   std::string out = "data";
   std::string report = "tools/models/quality.json";
   std::string df_listing;  // empty: none
+  std::string split_listing;  // empty: none
   bool check = false;
   bool dev = false;
 };
@@ -438,6 +441,39 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
   return text;
 }
 
+// The news articles of each source and rubric by their side of the split,
+// in the order that the split gives them (its text hash), one JSON object a
+// line: source, rubric, held_out, place (0-based in that order), of (the
+// items of that source, rubric and side), title and content (the text after
+// the title and its " . "). Readers choose the articles they judge by place.
+std::string SplitListing(const std::vector<const Corpus*>& corpora) {
+  std::string out;
+  for (const Corpus* corpus : corpora) {
+    std::map<std::pair<std::string, bool>, std::vector<const Item*>> lists;
+    for (const Item& item : corpus->items) lists[{item.rubric, item.held_out}].push_back(&item);
+    for (auto& [at, items] : lists) {
+      std::sort(items.begin(), items.end(), [](const Item* a, const Item* b) {
+        const std::uint64_t ha = Fnv1a(a->text), hb = Fnv1a(b->text);
+        return ha != hb ? ha < hb : a->text < b->text;
+      });
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string& text = items[i]->text;
+        const std::size_t title = std::min(items[i]->title, text.size());
+        const nlohmann::json line = {
+            {"source", corpus->name},
+            {"rubric", at.first},
+            {"held_out", at.second},
+            {"place", i},
+            {"of", items.size()},
+            {"title", text.substr(0, title)},
+            {"content", text.substr(std::min(title + 3, text.size()))}};
+        out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+      }
+    }
+  }
+  return out;
+}
+
 const char* const kParts[] = {"categories", "documents", "phrases", "meta"};
 
 std::string WriteModel(const std::string& dir, const std::string& prefix, const ModelTexts& t) {
@@ -492,6 +528,11 @@ int Run(const Options& opt) {
   // The reviews and the topic sentences come with their own test split; the
   // others are split here.
   for (int i : {0, 1, 2, 5, 6}) HoldOut(read[i].corpus, kHeldOutShare);
+  if (!opt.split_listing.empty()) {
+    const std::string listing = SplitListing({&read[1].corpus, &read[5].corpus, &read[6].corpus});
+    if (!WriteFile(opt.split_listing, listing)) return Fail("cannot write " + opt.split_listing);
+    return 0;
+  }
   if (opt.dev) {
     for (ReadResult& r : read) {
       std::erase_if(r.corpus.items, [](const Item& item) { return item.held_out; });
@@ -580,6 +621,7 @@ int main(int argc, char** argv) {
     if (a == "--out") value = &opt.out;
     if (a == "--report") value = &opt.report;
     if (a == "--df-listing") value = &opt.df_listing;
+    if (a == "--split-listing") value = &opt.split_listing;
     if (a == "--check" || a == "--dev") {
       (a == "--check" ? opt.check : opt.dev) = true;
       continue;
@@ -587,7 +629,8 @@ int main(int argc, char** argv) {
     if (value == nullptr || i + 1 >= argc) {
       std::fprintf(stderr,
                    "usage: lexora_models [--shared DIR] [--afinn FILE] [--out DIR] "
-                   "[--report FILE] [--df-listing FILE] [--check] [--dev]\n");
+                   "[--report FILE] [--df-listing FILE] [--split-listing FILE] [--check] "
+                   "[--dev]\n");
       return 2;
     }
     *value = argv[++i];
