@@ -19,7 +19,7 @@ struct Item {
   std::string label;
   bool held_out = false;  // kept out of the counts, used only to measure
   int order = 0;          // the item's place in its source, where it has one
-  std::string rubric;     // the source's own rubric or section, where it has one
+  std::string rubric{};   // the source's own rubric or section, where it has one
   std::size_t title = 0;  // bytes of `text` that are the title (then " . ")
 };
 
