@@ -31,14 +31,6 @@ std::uint32_t Collector::Push(std::string_view key, bool name) {
   return counter.first;
 }
 
-double Collector::Importance(std::uint32_t count, std::uint32_t documents,
-                             const word::keyword_df::Table::Entry& entry, bool name, bool title) {
-  double held = entry.count;
-  if (name) held = std::min(held, kNameShare * documents);
-  const double idf = std::log((static_cast<double>(documents) + 1) / (held + 1));
-  return static_cast<double>(count) * (idf + kIdfBase) * (title ? kTitleFactor : 1.0);
-}
-
 std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) {
   std::vector<std::string> out;
   if (limit_ <= 0 || counters_.empty()) return out;
@@ -80,9 +72,15 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   const std::uint64_t cut = *std::min_element(values.begin(), values.end());
 
   std::erase_if(keys, [cut](const Ranked& k) { return k.value < cut; });
+  // The idf of a key the table does not list, and the least a name gets.
+  const double documents = df_.Documents();
+  const double unlisted = std::log(documents + 1);
+  const double name_floor = std::log((documents + 1) / (kNameShare * documents + 1));
   for (Ranked& k : keys) {
-    k.importance = Importance(static_cast<std::uint32_t>(k.counter->value & kLowMask),
-                              df_.Documents(), k.corpus, k.counter->name, k.counter->title);
+    const double listed = k.corpus.count == 0 ? unlisted : k.corpus.idf;
+    const double idf = k.counter->name ? std::max(listed, name_floor) : listed;
+    k.importance = static_cast<double>(k.counter->value & kLowMask) * (idf + kIdfBase) *
+                   (k.counter->title ? kTitleFactor : 1.0);
   }
   std::sort(keys.begin(), keys.end(), [](const Ranked& a, const Ranked& b) {
     if (a.importance != b.importance) return a.importance > b.importance;

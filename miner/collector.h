@@ -23,19 +23,19 @@ namespace lexora::miner {
 // Ending a tact is one addition: no clearing pass, no second map. Beside the
 // counter each key keeps the number of its first push, its place in the text.
 //
-// Which keys are returned depends on their counts alone; their order is
-// their importance: the count weighted by how specific the key is, an
-// inverse document frequency from the news corpus (word::keyword_df) that
-// a name of the text (a person, a body, a country or a place) never falls
-// below, and raised for a key of the title: the keys pushed before the
-// first Merge (the analysis reads the title first and ends it with a full
-// stop). A key that many news of every subject hold (доля,
-// граница) so sinks below the subjects and names of the text; equal
-// importance goes to the higher count, then to the key fewer corpus
-// documents hold, then to the one met first. A key the corpus marks general
-// says nothing about any text, and one it marks a news source's own name is
-// never what a text is about: both are left out before the counts are
-// ranked.
+// Which keys are returned depends on their counts (and on the corpus's
+// marks below) alone; their order is their importance: the count weighted
+// by how specific the key is, an inverse document frequency from the news
+// corpus (word::keyword_df), which for a name of the text (a person, a
+// body, a country or a place) is at least that of a key few documents hold,
+// and doubled for a key of the title: one first pushed before the first
+// Merge (the analysis reads the title first and ends it with a full stop).
+// A key that many news of every subject hold (доля, граница) so sinks below
+// the subjects and names of the text. Equal importance goes to the higher
+// count, then to the key fewer corpus documents hold, then to the one met
+// first. A key the corpus marks general says nothing about any text, and
+// one it marks a news source's own name is never what a text is about: both
+// are left out before the counts are ranked.
 //
 // Not thread-safe: a collector belongs to one token state on one thread.
 class Collector {
@@ -61,22 +61,17 @@ class Collector {
   // name, those whose count is at least `coeff` times the highest count, the
   // `limit` highest counts kept together with every key that ties with the
   // smallest kept count (so the list may be longer than `limit`), most
-  // important first (see above; Importance); "_" in a key becomes a space.
+  // important first (see above); "_" in a key becomes a space.
   // `numbers`, when not null, gets each ranked key's number (see Push).
   // Destroys the counts: call once, as the last use.
   std::vector<std::string> Finish(std::vector<std::uint32_t>* numbers = nullptr);
 
-  // How much a key of `count` tacts tells of its text, with the corpus's
-  // `entry` for it out of `documents`:
-  //   count * (ln((documents + 1) / (held + 1)) + kIdfBase) * title factor,
-  // held the entry's count, for a name at most kNameShare of the documents.
-  static double Importance(std::uint32_t count, std::uint32_t documents,
-                           const word::keyword_df::Table::Entry& entry, bool name, bool title);
-
-  // The constants of Importance, chosen on training articles of the news
-  // corpora (see tools/models/keywords-judged.md). kIdfBase keeps the count
-  // in play against rarity; a name weighs at least as a key that kNameShare
-  // of the corpus holds; a key of the title weighs kTitleFactor times more.
+  // A key's importance: count * (idf + kIdfBase) * (kTitleFactor for a key
+  // of the title, else 1), idf = ln((documents + 1) / (held + 1)) with the
+  // corpus's documents and those that hold the key, for a name at most
+  // kNameShare of the documents. The constants were chosen on training
+  // articles of the news corpora (see tools/models/keywords-judged.md):
+  // kIdfBase keeps the count in play against rarity.
   static constexpr double kIdfBase = 2.0;
   static constexpr double kNameShare = 0.002;
   static constexpr double kTitleFactor = 2.0;
