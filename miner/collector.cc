@@ -1,6 +1,7 @@
 #include "miner/collector.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -16,16 +17,18 @@ Collector::Collector(int limit, double coeff, const word::keyword_df::Table& df)
   counters_.reserve(limit > 0 ? static_cast<std::size_t>(limit) : 0);
 }
 
-std::uint32_t Collector::Push(std::string_view key) {
+std::uint32_t Collector::Push(std::string_view key, bool name) {
   auto it = counters_.find(key);
   if (it == counters_.end()) {
     const auto first = static_cast<std::uint32_t>(counters_.size());
-    counters_.emplace(std::string(key), Counter{tact_ | 1, first});
+    counters_.emplace(std::string(key), Counter{tact_ | 1, first, name, (tact_ >> 32) == 1});
     return first;
   }
-  const std::uint64_t value = it->second.value;
-  if ((value >> 32) != (tact_ >> 32)) it->second.value = tact_ | ((value + 1) & kLowMask);
-  return it->second.first;
+  Counter& counter = it->second;
+  counter.name = counter.name || name;
+  const std::uint64_t value = counter.value;
+  if ((value >> 32) != (tact_ >> 32)) counter.value = tact_ | ((value + 1) & kLowMask);
+  return counter.first;
 }
 
 std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) {
@@ -36,8 +39,10 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   // and corpus count.
   struct Ranked {
     std::uint64_t value;
-    std::uint32_t documents, first;
+    word::keyword_df::Table::Entry corpus;
+    const Counter* counter;
     const std::string* key;
+    double importance = 0;
   };
   std::vector<Ranked> keys;
   keys.reserve(counters_.size());
@@ -46,7 +51,7 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
     const word::keyword_df::Table::Entry corpus = df_.Find(key);
     if (corpus.general || corpus.source) continue;
     const std::uint64_t value = (counter.value & kLowMask) * kScale;
-    keys.push_back({value, corpus.count, counter.first, &key});
+    keys.push_back({value, corpus, &counter, &key});
     max = std::max(max, value);
   }
   const auto threshold = static_cast<std::uint64_t>(static_cast<double>(max) * coeff_);
@@ -67,15 +72,26 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   const std::uint64_t cut = *std::min_element(values.begin(), values.end());
 
   std::erase_if(keys, [cut](const Ranked& k) { return k.value < cut; });
+  // The idf of a key the table does not list, and the least a name gets.
+  const double documents = df_.Documents();
+  const double unlisted = std::log(documents + 1);
+  const double name_floor = std::log((documents + 1) / (kNameShare * documents + 1));
+  for (Ranked& k : keys) {
+    const double listed = k.corpus.count == 0 ? unlisted : k.corpus.idf;
+    const double idf = k.counter->name ? std::max(listed, name_floor) : listed;
+    k.importance = static_cast<double>(k.counter->value & kLowMask) * (idf + kIdfBase) *
+                   (k.counter->title ? kTitleFactor : 1.0);
+  }
   std::sort(keys.begin(), keys.end(), [](const Ranked& a, const Ranked& b) {
+    if (a.importance != b.importance) return a.importance > b.importance;
     if (a.value != b.value) return a.value > b.value;
-    if (a.documents != b.documents) return a.documents < b.documents;
-    return a.first < b.first;
+    if (a.corpus.count != b.corpus.count) return a.corpus.count < b.corpus.count;
+    return a.counter->first < b.counter->first;
   });
   out.reserve(keys.size());
   if (numbers != nullptr) numbers->clear();
   for (const Ranked& k : keys) {
-    if (numbers != nullptr) numbers->push_back(k.first);
+    if (numbers != nullptr) numbers->push_back(k.counter->first);
     out.push_back(*k.key);
     std::replace(out.back().begin(), out.back().end(), '_', ' ');
   }

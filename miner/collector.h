@@ -23,11 +23,19 @@ namespace lexora::miner {
 // Ending a tact is one addition: no clearing pass, no second map. Beside the
 // counter each key keeps the number of its first push, its place in the text.
 //
-// Keys of equal count are ranked by how specific they are: first the one
-// that fewer documents of the news corpus hold (word::keyword_df), then the
-// one met first in the text. A key the corpus marks general says nothing
-// about any text, and one it marks a news source's own name is never what
-// a text is about: both are left out before the counts are ranked.
+// Which keys are returned depends on their counts (and on the corpus's
+// marks below) alone; their order is their importance: the count weighted
+// by how specific the key is, an inverse document frequency from the news
+// corpus (word::keyword_df), which for a name of the text (a person, a
+// body, a country or a place) is at least that of a key few documents hold,
+// and doubled for a key of the title: one first pushed before the first
+// Merge (the analysis reads the title first and ends it with a full stop).
+// A key that many news of every subject hold (доля, граница) so sinks below
+// the subjects and names of the text. Equal importance goes to the higher
+// count, then to the key fewer corpus documents hold, then to the one met
+// first. A key the corpus marks general says nothing about any text, and
+// one it marks a news source's own name is never what a text is about: both
+// are left out before the counts are ranked.
 //
 // Not thread-safe: a collector belongs to one token state on one thread.
 class Collector {
@@ -40,27 +48,40 @@ class Collector {
   Collector(int, double, word::keyword_df::Table&&) = delete;  // would dangle
 
   // Counts one occurrence of the key in the current tact; repeats within the
-  // tact cost one lookup and allocate nothing. Returns the key's number: 0
-  // for the first key pushed, 1 for the next new one, and so on.
-  std::uint32_t Push(std::string_view key);
+  // tact cost one lookup and allocate nothing. `name`: the key is here a
+  // name the text gives (a person, a body, a country, a place); once is
+  // enough. Returns the key's number: 0 for the first key pushed, 1 for the
+  // next new one, and so on.
+  std::uint32_t Push(std::string_view key, bool name = false);
 
   // Closes the current tact: later pushes belong to a new one.
   void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
 
   // The ranked keys: of the keys that are neither general nor a source's
   // name, those whose count is at least `coeff` times the highest count, the
-  // `limit` highest counts kept
-  // together with every key that ties with the smallest kept count (so the
-  // list may be longer than `limit`), highest count first, ties by fewer
-  // corpus documents, then by first push; "_" in a key becomes a space.
+  // `limit` highest counts kept together with every key that ties with the
+  // smallest kept count (so the list may be longer than `limit`), most
+  // important first (see above); "_" in a key becomes a space.
   // `numbers`, when not null, gets each ranked key's number (see Push).
   // Destroys the counts: call once, as the last use.
   std::vector<std::string> Finish(std::vector<std::uint32_t>* numbers = nullptr);
+
+  // A key's importance: count * (idf + kIdfBase) * (kTitleFactor for a key
+  // of the title, else 1), idf = ln((documents + 1) / (held + 1)) with the
+  // corpus's documents and those that hold the key, for a name at most
+  // kNameShare of the documents. The constants were chosen on training
+  // articles of the news corpora (see tools/models/keywords-judged.md):
+  // kIdfBase keeps the count in play against rarity.
+  static constexpr double kIdfBase = 2.0;
+  static constexpr double kNameShare = 0.002;
+  static constexpr double kTitleFactor = 2.0;
 
  private:
   struct Counter {
     std::uint64_t value;  // tact stamp and count, see above
     std::uint32_t first;  // number of the key's first push
+    bool name;            // pushed as a name at least once
+    bool title;           // pushed in the first tact
   };
   util::StringMap<Counter> counters_;
   int limit_;

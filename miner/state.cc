@@ -40,6 +40,15 @@ namespace {
 
 bool IsSentenceEnd(std::string_view token) { return token == "." || token == "?" || token == "!"; }
 
+// The kind a meta label names, if it is one of the four lists.
+std::optional<NameKind> KindOf(std::string_view meta) {
+  if (meta == "лицо") return NameKind::kPerson;
+  if (meta == "орг") return NameKind::kOrg;
+  if (meta == "страна") return NameKind::kCountry;
+  if (meta == "гео") return NameKind::kPlace;
+  return std::nullopt;
+}
+
 constexpr std::size_t kCachedProbes = 8;
 
 // Slots of a new forms cache.
@@ -144,11 +153,17 @@ void State::OnTact() {
   SearchKey(1);
   const int n = comparator_.Size();
   const TokenRange tokens{shifted_, shifted_ + static_cast<std::size_t>(std::max(n, 1))};
+  const auto& meta = comparator_.MetaData();
   for (const auto& tag : comparator_.Data()) {
-    const std::uint32_t key = tag_collector_.Push(tag);
+    // A keyword that the match lists as a person, a body, a country or a
+    // place is a name of the text.
+    const bool name = std::any_of(meta.begin(), meta.end(), [&tag](const MetaRecord& r) {
+      return r.tag == tag && KindOf(r.meta).has_value();
+    });
+    const std::uint32_t key = tag_collector_.Push(tag, name);
     if (record_places_) places_.push_back({key, tokens});
   }
-  for (const auto& record : comparator_.MetaData()) meta_.insert(record);
+  for (const auto& record : meta) meta_.insert(record);
   if (record_spans_) RecordSpans(n);
   if (comparator_.Slang()) slang_ = true;
   Shift(n > 0 ? n : 1);
@@ -225,15 +240,6 @@ void State::Skip(int n) {
 }
 
 namespace {
-
-// The kind a meta label names, if it is one of the four lists.
-std::optional<NameKind> KindOf(std::string_view meta) {
-  if (meta == "лицо") return NameKind::kPerson;
-  if (meta == "орг") return NameKind::kOrg;
-  if (meta == "страна") return NameKind::kCountry;
-  if (meta == "гео") return NameKind::kPlace;
-  return std::nullopt;
-}
 
 std::string ListedName(std::string tag) {
   std::replace(tag.begin(), tag.end(), '_', ' ');

@@ -1,6 +1,7 @@
 #include "word/keyword_df.h"
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "res/lines.h"
@@ -33,6 +34,8 @@ Table Table::Parse(std::string_view text) {
       t.entries_.insert_or_assign(std::string(fields[0]), Entry{n, general, source});
     }
   });
+  const double all = static_cast<double>(t.documents_) + 1;
+  for (auto& [key, entry] : t.entries_) entry.idf = std::log(all / (entry.count + 1.0));
   return t;
 }
 

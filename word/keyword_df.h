@@ -37,6 +37,9 @@ class Table {
     std::uint32_t count = 0;
     bool general = false;
     bool source = false;
+    // ln((documents + 1) / (count + 1)): how specific the key is, computed
+    // once when the table is built; 0 for a key not listed.
+    double idf = 0;
   };
   Entry Find(std::string_view key) const {
     const auto it = entries_.find(key);

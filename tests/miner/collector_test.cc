@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,28 @@ void Count(Collector& c, const std::string& key, int count) {
   for (int i = 0; i < count; ++i) {
     c.Push(key);
     c.Merge();
+  }
+}
+
+// Pushes the keys in order: "key" once in the current tact (the first one,
+// the title, until another form opens a new tact), "key/" once in a new tact,
+// "key*n" in n new tacts, "key!" as a name in a new tact.
+void PushAll(Collector& c, const Strings& pushed) {
+  for (const auto& key : pushed) {
+    if (key.ends_with('/')) {
+      c.Merge();
+      c.Push(key.substr(0, key.size() - 1));
+    } else if (key.ends_with('!')) {
+      c.Merge();
+      c.Push(key.substr(0, key.size() - 1), true);
+    } else if (const auto star = key.find('*'); star != std::string::npos) {
+      for (int i = 0; i < std::stoi(key.substr(star + 1)); ++i) {
+        c.Merge();
+        c.Push(key.substr(0, star));
+      }
+    } else {
+      c.Push(key);
+    }
   }
 }
 
@@ -122,22 +145,61 @@ TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
       {{"год", "суд", "b_c", "ставка", "a_d"}, {"b c", "a d", "ставка", "суд"}},
       {{"a_d", "b_c"}, {"a d", "b c"}},
       {{"rt", "суд", "rt/", "rt/"}, {"суд"}},
-      // The count still comes first.
+      // Twice the count outweighs a little more rarity.
       {{"суд", "суд/", "ставка"}, {"суд", "ставка"}},
   };
   for (const auto& row : rows) {
     Collector c(32, 0.05, df);
-    for (const auto& key : row.pushed) {
-      // "key/" pushes the key again in a tact of its own.
-      if (key.ends_with('/')) {
-        c.Merge();
-        c.Push(key.substr(0, key.size() - 1));
-        continue;
-      }
-      c.Push(key);
-    }
+    PushAll(c, row.pushed);
     EXPECT_EQ(c.Finish(), row.expected) << ::testing::PrintToString(row.pushed);
   }
+}
+
+TEST(Collector, OrdersByImportance) {
+  // 1000 documents: "доля" and "россия" in many, "тема" in some, "деталь"
+  // and "рубеж" in few.
+  const word::keyword_df::Table df = word::keyword_df::Table::Parse(
+      "documents 1000\nдоля 300\nроссия 600\nтема 50\nдеталь 10\nрубеж 1\n");
+  struct Row {
+    const char* what;
+    Strings pushed;
+    Strings expected;
+  };
+  const std::vector<Row> rows = {
+      {"a noun of many documents sinks below a rarer key of a lower count",
+       {"доля*3", "рубеж*2"}, {"рубеж", "доля"}},
+      {"a name is not held down by its corpus count", {"доля*2", "россия!"},
+       {"россия", "доля"}},
+      {"the same key pushed as a common word is", {"доля*2", "россия/"}, {"доля", "россия"}},
+      {"a key of the title outweighs a rarer one of the body", {"тема", "деталь/"},
+       {"тема", "деталь"}},
+  };
+  for (const auto& row : rows) {
+    Collector c(32, 0.05, df);
+    PushAll(c, row.pushed);
+    EXPECT_EQ(c.Finish(), row.expected) << row.what;
+  }
+}
+
+TEST(Collector, ImportanceTiesGoToTheCountThenTextOrder) {
+  // No corpus: every key is as specific as any other. A key of the title
+  // counted once weighs what a key of the body counted twice does, and the
+  // higher count goes first; equal counts keep the text order.
+  Collector c(32, 0.05, kNoCorpus);
+  PushAll(c, {"t", "b*2", "x/", "y/"});
+  EXPECT_EQ(c.Finish(), (Strings{"b", "t", "x", "y"}));
+}
+
+TEST(Collector, ImportanceDoesNotChooseTheKeys) {
+  // 32 keys of count 2 fill the list; a name of the title that no document
+  // of the corpus holds, counted once, stays out however important.
+  const word::keyword_df::Table df = word::keyword_df::Table::Parse("documents 1000\n");
+  Collector c(32, 0.05, df);
+  c.Push("имя", true);
+  for (int i = 0; i < 32; ++i) Count(c, "k" + std::to_string(i), 2);
+  const Strings out = c.Finish();
+  EXPECT_EQ(out.size(), 32u);
+  EXPECT_EQ(std::count(out.begin(), out.end(), "имя"), 0);
 }
 
 TEST(Collector, GeneralKeysDoNotSetTheThreshold) {

@@ -67,7 +67,16 @@ class ReferenceState {
     }
     comparator_.Reset();
     SearchKey("", 1);
-    for (const auto& d : comparator_.Data()) collector_.Push(d);
+    for (const auto& d : comparator_.Data()) {
+      bool name = false;
+      for (const auto& m : comparator_.MetaData()) {
+        if (m.tag == d && (m.meta == "лицо" || m.meta == "орг" || m.meta == "страна" ||
+                           m.meta == "гео")) {
+          name = true;
+        }
+      }
+      collector_.Push(d, name);
+    }
     for (const auto& m : comparator_.MetaData()) meta_.insert({m.tag, m.meta});
     int n = comparator_.Size();
     if (comparator_.Slang()) slang_ = true;

@@ -126,6 +126,26 @@ TEST_F(StateTest, Documents) {
   }
 }
 
+// The state tells the collector which keywords are names and which stand in
+// the first tact (the title); a name is not held down by its corpus count, a
+// keyword of the title counts twice.
+TEST_F(StateTest, RanksNamesAndTheTitleUp) {
+  const word::keyword_df::Table df =
+      word::keyword_df::Table::Parse("documents 1000\nмосква 600\nгод 600\naa 600\n");
+  const word::Schema ranked(*stores_.index, df);
+  const auto tags = [&](std::string_view text) {
+    State state(stores_.forms, ranked);
+    for (const auto& t : Split(text)) state.OnToken(t);
+    return state.Finish().Tags;
+  };
+  using Tags = std::vector<std::string>;
+  // No title; год counts 2, москва (a place) 1.
+  EXPECT_EQ(tags(". год . год . москве"), (Tags{"москва", "год"}));
+  // год counts 2, once in the title; aa counts 3.
+  EXPECT_EQ(tags("год . aa . aa . aa . год"), (Tags{"год", "aa"}));
+  EXPECT_EQ(tags(". год . aa . aa . aa . год"), (Tags{"aa", "год"}));
+}
+
 TEST_F(StateTest, LongDocumentKeepsTheWindowBounded) {
   State state(stores_.forms, schema_);
   for (int i = 0; i < 30000; ++i) state.OnToken(i % 7 == 6 ? "." : "москве");
