@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "classify/lexicon.h"
 #include "classify/model.h"
 #include "classify/score.h"
 #include "classify/store.h"
@@ -33,9 +34,11 @@ class Classifier {
  public:
   Classifier(const Model& model, const Store* seq, const Store* stop)
       : Classifier(model, seq, stop, word::stem::NewProcessor()) {}
+  // A lexicon, when given, must be built with the same model, lists and
+  // stemmer; it changes no answer, only how fast it comes.
   Classifier(const Model& model, const Store* seq, const Store* stop,
-             const word::stem::Processor& lr)
-      : model_(&model), seq_(seq), stop_(stop), lr_(lr) {}
+             const word::stem::Processor& lr, const Lexicon* lexicon = nullptr)
+      : model_(&model), seq_(seq), stop_(stop), lr_(lr), lexicon_(lexicon) {}
 
   // The weight of each category the text touches: Score of wordMap, the
   // tokens taken in the order of their first occurrence (ScorePhrases), so a
@@ -63,6 +66,7 @@ class Classifier {
   const Store* seq_;
   const Store* stop_;
   word::stem::Processor lr_;
+  const Lexicon* lexicon_;
 };
 
 }  // namespace lexora::classify

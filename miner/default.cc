@@ -12,17 +12,19 @@ namespace {
 
 using word::WordList;
 
-// A classifier's model and lists, and the stemmer, taken from the resources.
+// A classifier's model and lists, and the stemmer, taken from the resources,
+// and the lexicon of the frequent tokens worked out with them.
 struct ClassifierParts {
   ClassifierParts(const classify::Model& m, const word::WordSet& seq_set,
                   const word::WordSet& stop_set, const Resources& r)
       : model(&m),
         seq(seq_set, WordList::Rules::kSequence),
         stop(stop_set, WordList::Rules::kStop),
-        stems(r.fixed_stems, r.suffixes) {}
+        stems(r.fixed_stems, r.suffixes),
+        lexicon(classify::Lexicon::Build(r.classify_tokens, stems, seq, stop, m.scoring)) {}
 
   util::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
-    auto result = classify::Classifier(*model, &seq, &stop, stems).Classify(text);
+    auto result = classify::Classifier(*model, &seq, &stop, stems, &lexicon).Classify(text);
     if (!result.status.ok()) return std::move(result.status);
     out->reserve(result.weights.size());
     for (auto& [name, weight] : result.weights) out->push_back({name, weight});
@@ -33,6 +35,7 @@ struct ClassifierParts {
   WordList seq;
   WordList stop;
   word::stem::Processor stems;
+  classify::Lexicon lexicon;
 };
 
 }  // namespace

@@ -24,7 +24,6 @@
 #include <string_view>
 
 #include "util/status.h"
-#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::word {
@@ -54,12 +53,6 @@ class Store {
   // this of a word skips the join of a word and the next one.
   virtual bool Follows(std::string_view /*word*/) const { return true; }
 
-  // A stamp of the list's answers (word/serial.h), for callers that keep
-  // answers across documents: two calls giving the same number, not 0, promise
-  // the same answers to every question above, whatever object gave them. The
-  // default, 0, promises nothing, and such a list is asked afresh for every
-  // document.
-  virtual std::uint64_t Serial() const { return 0; }
 };
 
 // A set of strings. Besides the entries it keeps every part of an entry that
@@ -86,9 +79,6 @@ class WordSet {
     return word.find('_') != std::string_view::npos || pieces_.Contains(word);
   }
   std::size_t size() const { return strings_.size(); }
-  // The stamp of the content (word/serial.h): new with every Add, kept by
-  // copies, 0 for a set nothing was ever added to or one moved from.
-  std::uint64_t serial() const { return stamp_.value(); }
 
  private:
   // Strings in a table behind a filter.
@@ -110,7 +100,6 @@ class WordSet {
     KeyFilter filter_;
   };
 
-  Stamp stamp_;
   Keys strings_;
   Keys prefixes_;
   Keys pieces_;
@@ -176,8 +165,6 @@ class WordList final : public Store {
   bool Follows(std::string_view word) const override {
     return Absorbs(word) || set_->Follows(word);
   }
-  // Each list has a set of its own, so the set's stamp names the answers.
-  std::uint64_t Serial() const override { return set_->serial(); }
 
  private:
   const WordSet* set_;
@@ -192,7 +179,6 @@ class ListStorage final : public Store {
   bool Absorbs(std::string_view word) const override { return List().Absorbs(word); }
   bool Extends(std::string_view prefix) const override { return List().Extends(prefix); }
   bool Follows(std::string_view word) const override { return List().Follows(word); }
-  std::uint64_t Serial() const override { return List().Serial(); }
 
  private:
   static WordList List() {
