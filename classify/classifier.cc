@@ -40,14 +40,14 @@ template <typename Input>
 ClassifyResult Classifier::Run(Input input) const {
   static_assert(Lexicon::kNone == PhraseIndex::kNone);
   const PhraseIndex& index = model_->scoring;
-  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, lexicon_);
+  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, lexicon_, view_);
   if (made.fetcher == nullptr) return {{}, std::move(made.status)};
   Fetcher& fetcher = *made.fetcher;
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
   std::vector<std::uint32_t> phrases;
   while (const std::optional<std::string_view> token = fetcher.Token()) {
     std::uint32_t id = fetcher.LexiconPhrase();
-    if (id == Fetcher::kUnknownPhrase) id = Lexicon::Phrase(index, *stop_, *token);
+    if (id == Fetcher::kUnknownPhrase) id = Lexicon::PhraseOf(index, *stop_, *token);
     if (id == PhraseIndex::kNone) continue;
     std::uint64_t& word = seen[id / 64];
     const std::uint64_t bit = std::uint64_t{1} << (id % 64);

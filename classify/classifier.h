@@ -34,11 +34,13 @@ class Classifier {
  public:
   Classifier(const Model& model, const Store* seq, const Store* stop)
       : Classifier(model, seq, stop, word::stem::NewProcessor()) {}
-  // A lexicon, when given, must be built with the same model, lists and
-  // stemmer; it changes no answer, only how fast it comes.
+  // A lexicon, when given, must be built with the same stemmer, and its
+  // view `view` with the same model and lists; it changes no answer, only
+  // how fast it comes.
   Classifier(const Model& model, const Store* seq, const Store* stop,
-             const word::stem::Processor& lr, const Lexicon* lexicon = nullptr)
-      : model_(&model), seq_(seq), stop_(stop), lr_(lr), lexicon_(lexicon) {}
+             const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+             std::size_t view = 0)
+      : model_(&model), seq_(seq), stop_(stop), lr_(lr), lexicon_(lexicon), view_(view) {}
 
   // The weight of each category the text touches: Score of wordMap, the
   // tokens taken in the order of their first occurrence (ScorePhrases), so a
@@ -67,6 +69,7 @@ class Classifier {
   const Store* stop_;
   word::stem::Processor lr_;
   const Lexicon* lexicon_;
+  std::size_t view_;
 };
 
 }  // namespace lexora::classify

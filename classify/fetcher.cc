@@ -10,21 +10,23 @@ namespace lexora::classify {
 
 template <typename Input>
 NewFetcherResult Fetcher::Make(Input& input, const Store* seq, const Store* stop,
-                               const word::stem::Processor& lr, const Lexicon* lexicon) {
+                               const word::stem::Processor& lr, const Lexicon* lexicon,
+                               std::size_t view) {
   if (seq == nullptr) return {nullptr, util::Status::Error("invalid sequence storage")};
   if (stop == nullptr) return {nullptr, util::Status::Error("invalid stop storage")};
   text::NewTokenizerResult made = text::Tokenizer::New(input);
   if (made.tokenizer == nullptr) return {nullptr, std::move(made.status)};
   static const Lexicon kEmpty;
   return {std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr,
-                                               lexicon != nullptr ? lexicon : &kEmpty)),
+                                               lexicon != nullptr ? lexicon : &kEmpty, view)),
           util::Status::Ok()};
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, const Lexicon* lexicon) {
+                              const word::stem::Processor& lr, const Lexicon* lexicon,
+                              std::size_t view) {
   if (reader == nullptr) return {nullptr, util::Status::Error("invalid input")};
-  return Make(*reader, seq, stop, lr, lexicon);
+  return Make(*reader, seq, stop, lr, lexicon, view);
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop) {
@@ -32,8 +34,9 @@ NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Stor
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, const Lexicon* lexicon) {
-  return Make(text, seq, stop, lr, lexicon);
+                              const word::stem::Processor& lr, const Lexicon* lexicon,
+                              std::size_t view) {
+  return Make(text, seq, stop, lr, lexicon, view);
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop) {
@@ -41,8 +44,13 @@ NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Sto
 }
 
 Fetcher::Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
-                 const word::stem::Processor& lr, const Lexicon* lexicon)
-    : seqDB_(seq), stopDB_(stop), lexicon_(lexicon), tokenizer_(std::move(tokenizer)), lr_(lr) {}
+                 const word::stem::Processor& lr, const Lexicon* lexicon, std::size_t view)
+    : seqDB_(seq),
+      stopDB_(stop),
+      lexicon_(lexicon),
+      view_(view),
+      tokenizer_(std::move(tokenizer)),
+      lr_(lr) {}
 
 void Fetcher::Pending::Assign(std::string_view token) {
   size = token.size();
@@ -64,19 +72,31 @@ void Fetcher::Pending::Assign(std::string_view token) {
     }
     Pending& pending = ahead_[(aheadFirst_ + aheadLen_) & (kAhead - 1)];
     pending.Assign(*raw);
+    pending.looked = false;
     pending.hash = word::StringTable::Hash(*raw);
     lexicon_->Prefetch(pending.hash);
     ++aheadLen_;
+    if (aheadLen_ > kRecordAhead) {
+      Pending& earlier = ahead_[(aheadFirst_ + aheadLen_ - 1 - kRecordAhead) & (kAhead - 1)];
+      earlier.candidate = lexicon_->PrefetchRecord(earlier.hash);
+      earlier.looked = true;
+    }
   }
 }
 
+// A token of the lexicon costs a comparison with the record ReadAhead found
+// for it, already on its way; a token without a candidate there is not in the
+// lexicon.
 inline std::uint32_t Fetcher::Lookup(const Pending& token, std::uint8_t* hints) {
   const std::string_view raw = token.View();
-  const std::uint32_t id = lexicon_->Find(raw, token.hash);
+  std::uint32_t id = token.looked ? token.candidate : lexicon_->PrefetchRecord(token.hash);
+  if (id != Lexicon::kNone && !lexicon_->Holds(id, raw)) [[unlikely]] {
+    id = lexicon_->Find(raw, token.hash);
+  }
   if (id == Lexicon::kNone) [[unlikely]] {
     return LookupRare(raw, token.hash, hints);
   }
-  *hints = lexicon_->At(id).hints;
+  *hints = lexicon_->Hints(id, view_);
   return id;
 }
 
@@ -91,7 +111,7 @@ inline std::uint32_t Fetcher::Lookup(const Pending& token, std::uint8_t* hints) 
     const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
     Rare rare{static_cast<std::uint32_t>(stemmed_.size()),
               static_cast<std::uint32_t>(word.size()), word == raw,
-              Lexicon::Hints(*seqDB_, *stopDB_, word)};
+              Lexicon::HintsOf(*seqDB_, *stopDB_, word)};
     if (!rare.own) stemmed_ += word;
     rares_.push_back(rare);
   }
@@ -146,7 +166,7 @@ inline std::string_view Fetcher::TakeFirst() {
   const std::uint32_t id = At(0);
   Shift(1);
   if (id & kRare) return WordOf(id);
-  phrase_ = lexicon_->At(id).phrase;
+  phrase_ = lexicon_->Phrase(id, view_);
   return lexicon_->Word(id);
 }
 

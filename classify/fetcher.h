@@ -57,15 +57,17 @@ class Fetcher {
   // Checks, in this order: a reader ("invalid input"), a sequence list
   // ("invalid sequence storage"), a stop list ("invalid stop storage"); then
   // makes the tokenizer (its error is passed on unchanged). Stems with the
-  // module-level stemmer unless a processor is given. A lexicon must be built
-  // with the same processor and lists.
+  // module-level stemmer unless a processor is given. A lexicon's view must
+  // be built with the same processor and lists.
   static NewFetcherResult New(text::Reader* reader, const Store* seq, const Store* stop);
   static NewFetcherResult New(text::Reader* reader, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, const Lexicon* lexicon = nullptr);
+                              const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+                              std::size_t view = 0);
   // The same over a text held in memory (read in place, never "no reader").
   static NewFetcherResult New(std::string_view text, const Store* seq, const Store* stop);
   static NewFetcherResult New(std::string_view text, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, const Lexicon* lexicon = nullptr);
+                              const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+                              std::size_t view = 0);
 
   Fetcher(const Fetcher&) = delete;
   Fetcher& operator=(const Fetcher&) = delete;
@@ -75,7 +77,7 @@ class Fetcher {
   // every call after that). The view stays valid until the next call.
   std::optional<std::string_view> Token();
 
-  // The lexicon's phrase number (Lexicon::Entry) of the token last handed
+  // The lexicon's phrase number (Lexicon::Phrase) of the token last handed
   // out when it is one word the lexicon holds, else kUnknownPhrase.
   static constexpr std::uint32_t kUnknownPhrase = Lexicon::kNone - 1;
   std::uint32_t LexiconPhrase() const { return phrase_; }
@@ -107,6 +109,9 @@ class Fetcher {
     std::string longer;  // the bytes of a token longer than kInline
     std::size_t size = 0;
     std::uint64_t hash = 0;
+    // Lexicon::PrefetchRecord of the hash, once asked (looked).
+    std::uint32_t candidate = Lexicon::kNone;
+    bool looked = false;
     void Assign(std::string_view token);
     std::string_view View() const {
       return size <= kInline ? std::string_view(bytes.data(), size) : std::string_view(longer);
@@ -114,10 +119,11 @@ class Fetcher {
   };
 
   Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
-          const word::stem::Processor& lr, const Lexicon* lexicon);
+          const word::stem::Processor& lr, const Lexicon* lexicon, std::size_t view);
   template <typename Input>
   static NewFetcherResult Make(Input& input, const Store* seq, const Store* stop,
-                               const word::stem::Processor& lr, const Lexicon* lexicon);
+                               const word::stem::Processor& lr, const Lexicon* lexicon,
+                               std::size_t view);
   // Reads tokens of the tokenizer ahead, up to kAhead not yet looked up.
   void ReadAhead();
   // The id of a token read ahead, and its hints.
@@ -160,8 +166,10 @@ class Fetcher {
   int first_ = 0;
   int len_ = 0;
   // Tokens read ahead, oldest first, in a ring from aheadFirst_ on: each
-  // asks for its lexicon slot when read, so that its lookup finds it at hand.
+  // asks for its lexicon slot when read, and for its record kRecordAhead
+  // tokens later, so that its lookup finds both at hand.
   static constexpr int kAhead = 16;
+  static constexpr int kRecordAhead = 8;
   static_assert((kAhead & (kAhead - 1)) == 0);
   std::array<Pending, kAhead> ahead_;
   int aheadFirst_ = 0;
@@ -173,6 +181,7 @@ class Fetcher {
   const Store* seqDB_;
   const Store* stopDB_;
   const Lexicon* lexicon_;
+  std::size_t view_;  // the lexicon's view of this fetcher's lists
   std::unique_ptr<text::Tokenizer> tokenizer_;
   word::stem::Processor lr_;
   word::StringTable rare_;  // the tokens of the text the lexicon lacks; id = place in rares_

@@ -2,26 +2,44 @@
 #define LEXORA_CLASSIFY_LEXICON_H_
 
 #include <cstdint>
+#include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "classify/model.h"
 #include "classify/store.h"
+#include "util/bytes.h"
+#include "util/flat_table.h"
 #include "util/prefetch.h"
 #include "util/status.h"
 #include "word/stem.h"
-#include "word/string_table.h"
 
 namespace lexora::classify {
 
-// What a classifier derives from one token of the tokenizer, worked out at
-// start-up for the frequent tokens of the language: the token's word (its
-// stems joined with "|", or the token itself when they come out empty), the
-// lists' hints about the word, and the word's phrase number. A fetcher looks
-// most tokens of a text up here instead of stemming them; the rest it works
-// out itself, with the same functions (Hints, Phrase), so a lexicon changes
-// no token and no weight, only how fast they come.
+// What the classifiers derive from one token of the tokenizer, worked out at
+// start-up for the tokens of their training items: the token's word (its
+// stems joined with "|", or the token itself when they come out empty) and,
+// for each classifier (a view: its lists and its model), the lists' hints
+// about the word and the word's phrase number. The classifiers of one text
+// share the stemmer, so they share one lexicon: a token's record serves them
+// all from the same memory. A fetcher looks most tokens of a text up here
+// instead of stemming them; the rest it works out itself, with the same
+// functions (HintsOf, PhraseOf), so a lexicon changes no token and no weight,
+// only how fast they come.
+//
+// Layout, for a lookup that costs two cache lines, both of which a caller can
+// ask for ahead (Prefetch, then PrefetchRecord): a util::FlatTable of slots,
+// each with 31 bits of the token's hash and the place of its record; and the
+// records one after the other, in the order of the token list (the most
+// frequent first, so that the records a text reads most lie together). A
+// record is a head (the token's and the word's sizes, whether the word's
+// bytes stand apart, then the phrase number and the hints of each view),
+// followed by the token's bytes and, when the word is not the token's
+// beginning, the word's bytes. An id is the place of a record. A token or
+// word longer than 255 bytes is left out (no token of the training items
+// comes near).
 //
 // Read-only once built: any number of threads may read one at once.
 class Lexicon {
@@ -35,50 +53,104 @@ class Lexicon {
   static constexpr std::uint8_t kSeqFollows = 8;    // the sequence list says it Follows
   static constexpr std::uint8_t kStopFollows = 16;  // the stop list says it Follows
 
-  struct Entry {
-    std::uint32_t word_at, word_size;  // the word in words_
-    std::uint32_t phrase;              // Phrase of the word
-    std::uint8_t hints;                // Hints of the word
+  // The lists and the model of one classifier.
+  struct View {
+    const Store* seq;
+    const Store* stop;
+    const PhraseIndex* index;
   };
 
-  Lexicon() = default;  // holds no token
+  Lexicon() : slots_(0) {}  // holds no token
   // Works out each token of `tokens`, one a line (a repeated line counts
-  // once), with the stemmer, lists and model a classifier uses: the lexicon
-  // serves only fetchers over the same three.
+  // once), with the stemmer and, per view, the lists and model a classifier
+  // uses: view v of the lexicon serves only fetchers over the same stemmer
+  // and the same lists and model as views[v].
   static Lexicon Build(std::string_view tokens, const word::stem::Processor& lr,
-                       const Store& seq, const Store& stop, const PhraseIndex& index);
+                       std::span<const View> views);
 
-  static std::uint8_t Hints(const Store& seq, const Store& stop, std::string_view word);
+  static std::uint8_t HintsOf(const Store& seq, const Store& stop, std::string_view word);
   // The phrase number of a classifier token, kNone when the model has none
   // or the stop list accepts the token (a classifier drops it then).
-  static std::uint32_t Phrase(const PhraseIndex& index, const Store& stop, std::string_view token) {
+  static std::uint32_t PhraseOf(const PhraseIndex& index, const Store& stop,
+                                std::string_view token) {
     const std::uint32_t id = index.Find(token);
     return id != PhraseIndex::kNone && stop.Check(token) ? kNone : id;
   }
 
   // The id of token (hash: word::StringTable::Hash of it), or kNone.
   std::uint32_t Find(std::string_view token, std::uint64_t hash) const {
-    if (token.size() > tokens_.max_length()) return kNone;
-    return tokens_.Find(token, hash, [this](std::uint32_t id) { util::Prefetch(&entries_[id]); });
+    const std::uint32_t tag = Tag(hash);
+    const Slot& slot = slots_.Walk(
+        hash, [&](const Slot& s) { return s.tag == tag && Holds(s.at, token); });
+    return Table::Empty(slot) ? kNone : slot.at;
   }
-  // Asks for the memory Find(token, hash) reads first (a hint).
-  void Prefetch(std::uint64_t hash) const { tokens_.Prefetch(hash); }
 
-  const Entry& At(std::uint32_t id) const { return entries_[id]; }
-  std::string_view Word(std::uint32_t id) const {
-    return std::string_view(words_).substr(entries_[id].word_at, entries_[id].word_size);
+  // A lookup reads a slot, then a record. A caller that knows the tokens it
+  // looks up next overlaps those misses: Prefetch(hash) asks for the slot,
+  // and PrefetchRecord(hash), once the slot has arrived, for the record of
+  // the first token there with the same hash bits, giving its id (a
+  // candidate that Holds confirms), or kNone when the lexicon certainly
+  // lacks the token. Both are hints and change nothing.
+  void Prefetch(std::uint64_t hash) const { slots_.Prefetch(hash); }
+  std::uint32_t PrefetchRecord(std::uint64_t hash) const {
+    const std::uint32_t tag = Tag(hash);
+    const Slot& slot = slots_.Walk(hash, [&](const Slot& s) { return s.tag == tag; });
+    if (Table::Empty(slot)) return kNone;
+    // A usual record fits in 32 bytes, which may straddle two lines.
+    util::Prefetch(records_.data() + slot.at);
+    util::Prefetch(records_.data() + slot.at + 31);
+    return slot.at;
   }
-  std::size_t size() const { return entries_.size(); }
-  std::size_t MemoryBytes() const;
+  // Whether the record at id is token's.
+  bool Holds(std::uint32_t id, std::string_view token) const {
+    const char* record = records_.data() + id;
+    return static_cast<std::uint8_t>(record[kTokenSize]) == token.size() &&
+           util::SameBytes(record + head_size_, token.data(), token.size());
+  }
+
+  // What view `view` derives from the word of the token at id.
+  std::uint8_t Hints(std::uint32_t id, std::size_t view) const {
+    return static_cast<std::uint8_t>(records_[id + kPhrases + 4 * views_ + view]);
+  }
+  std::uint32_t Phrase(std::uint32_t id, std::size_t view) const {
+    std::uint32_t phrase;
+    std::memcpy(&phrase, records_.data() + id + kPhrases + 4 * view, 4);
+    return phrase;
+  }
+  std::string_view Word(std::uint32_t id) const {
+    const char* record = records_.data() + id;
+    const char* token = record + head_size_;
+    const auto token_size = static_cast<std::uint8_t>(record[kTokenSize]);
+    return {record[kWordApart] ? token + token_size : token,
+            static_cast<std::uint8_t>(record[kWordSize])};
+  }
+  std::size_t size() const { return slots_.size(); }
+  std::size_t MemoryBytes() const { return slots_.MemoryBytes() + records_.capacity(); }
 
  private:
-  word::StringTable tokens_;  // id = place in entries_
-  std::vector<Entry> entries_;
-  std::string words_;
+  // The head of a record: three bytes, one spare, then a phrase number per
+  // view, then the hints per view.
+  static constexpr std::size_t kTokenSize = 0, kWordSize = 1, kWordApart = 2, kPhrases = 4;
+
+  struct Slot {
+    std::uint32_t tag;  // never 0 in a used slot
+    std::uint32_t at;   // the record's place
+    bool operator==(const Slot&) const = default;
+  };
+  using Table = util::FlatTable<Slot>;
+  static std::uint32_t Tag(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32) | 1;
+  }
+
+  Table slots_;
+  std::vector<char> records_;
+  std::size_t views_ = 0;
+  std::size_t head_size_ = kPhrases;
 };
 
-// Decompresses the embedded list of frequent tokens ("/classify/tokens"),
-// one a line, into out and releases the embedded bytes. Start-up only.
+// Decompresses the embedded list of the training items' tokens
+// ("/classify/tokens"), one a line, into out and releases the embedded bytes.
+// Start-up only.
 [[nodiscard]] util::Status LoadTokens(std::string& out);
 
 }  // namespace lexora::classify

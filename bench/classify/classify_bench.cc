@@ -233,8 +233,8 @@ void BM_Stream(benchmark::State& state) {
   const word::stem::Processor lr = word::stem::NewProcessor();
   const word::sequence::Storage seq;
   const word::stop::Storage stop;
-  const Lexicon lexicon =
-      Lexicon::Build(Corpus::Get().Tokens(), lr, seq, stop, nclass::Tables().scoring);
+  const Lexicon::View view[] = {{&seq, &stop, &nclass::Tables().scoring}};
+  const Lexicon lexicon = Lexicon::Build(Corpus::Get().Tokens(), lr, view);
   const Classifier withLexicon(nclass::Tables(), &seq, &stop, lr, &lexicon);
   const Classifier plain(nclass::Tables(), &seq, &stop, lr);
   constexpr std::size_t kBatch = 32;

@@ -51,9 +51,10 @@ std::vector<std::string> Reference(std::string_view text, const Store& seq, cons
 }
 
 std::vector<std::string> Fetched(std::string_view text, const Store& seq, const Store& stop,
-                                 const word::stem::Processor& lr, const Lexicon* lexicon) {
+                                 const word::stem::Processor& lr, const Lexicon* lexicon,
+                                 std::size_t view) {
   std::vector<std::string> out;
-  NewFetcherResult made = Fetcher::New(text, &seq, &stop, lr, lexicon);
+  NewFetcherResult made = Fetcher::New(text, &seq, &stop, lr, lexicon, view);
   if (made.fetcher == nullptr) return {"error: " + made.status.message()};
   while (const auto token = made.fetcher->Token()) out.emplace_back(*token);
   return out;
@@ -61,9 +62,10 @@ std::vector<std::string> Fetched(std::string_view text, const Store& seq, const 
 
 // Empty when both streams agree; else where they part.
 std::string Diff(std::string_view text, const Store& seq, const Store& stop,
-                 const word::stem::Processor& lr, const Lexicon* lexicon = nullptr) {
+                 const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+                 std::size_t view = 0) {
   const std::vector<std::string> want = Reference(text, seq, stop, lr);
-  const std::vector<std::string> got = Fetched(text, seq, stop, lr, lexicon);
+  const std::vector<std::string> got = Fetched(text, seq, stop, lr, lexicon, view);
   if (got == want) return "";
   std::size_t i = 0;
   while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
@@ -181,8 +183,10 @@ TEST(FetcherReference, WithALexicon) {
   const testing::ListStore stop(stopSet, true);
   const testing::ListStore seq(seqSet, false);
   const FixtureStemmer stemmer("b bb\nx@y x@y z\n");
+  const PhraseIndex none;
+  const Lexicon::View view[] = {{&seq, &stop, &none}};
   const Lexicon lexicon = Lexicon::Build("a\nb\nd\nx@y\nw7\nw12\n" + std::string(60, 'q'),
-                                         stemmer.Processor(), seq, stop, PhraseIndex());
+                                         stemmer.Processor(), view);
   std::mt19937 rng(20240611);
   for (int round = 0; round < 500; ++round) {
     const std::string text = RandomText(rng, 1 + round % 60);
@@ -237,17 +241,19 @@ TEST(FetcherReference, RealListsAndText) {
       !reviews.empty()) {
     texts.push_back(std::move(reviews));
   }
-  // And with the lexicons of the program's frequent tokens.
+  // And with the lexicon of the program's training tokens, a view for each
+  // pair of lists.
   std::string tokens;
   ASSERT_TRUE(LoadTokens(tokens).ok());
-  const Lexicon lexicon = Lexicon::Build(tokens, lr, seq, stop, PhraseIndex());
-  const Lexicon tlexicon = Lexicon::Build(tokens, lr, tseq, tstop, PhraseIndex());
+  const PhraseIndex none;
+  const Lexicon::View views[] = {{&seq, &stop, &none}, {&tseq, &tstop, &none}};
+  const Lexicon lexicon = Lexicon::Build(tokens, lr, views);
   ASSERT_GT(lexicon.size(), 1000u);
   for (const std::string& text : texts) {
     EXPECT_EQ(Diff(text, seq, stop, lr), "") << "general lists";
     EXPECT_EQ(Diff(text, tseq, tstop, lr), "") << "sentiment lists";
-    EXPECT_EQ(Diff(text, seq, stop, lr, &lexicon), "") << "general lists, lexicon";
-    EXPECT_EQ(Diff(text, tseq, tstop, lr, &tlexicon), "") << "sentiment lists, lexicon";
+    EXPECT_EQ(Diff(text, seq, stop, lr, &lexicon, 0), "") << "general lists, lexicon";
+    EXPECT_EQ(Diff(text, tseq, tstop, lr, &lexicon, 1), "") << "sentiment lists, lexicon";
   }
 }
 

@@ -1,7 +1,8 @@
-// A lexicon holds what a classifier derives from frequent tokens, worked out
-// at start-up; a fetcher works the other tokens out per text. These tests
-// expect the same tokens and weights with a lexicon as without, whichever
-// words it holds, and from classifiers sharing one lexicon on many threads.
+// A lexicon holds what the classifiers derive from their training tokens,
+// worked out at start-up; a fetcher works the other tokens out per text.
+// These tests expect the same tokens and weights with a lexicon as without,
+// whichever words it holds and whichever view a classifier reads, and from
+// classifiers sharing one lexicon on many threads.
 
 #include <gtest/gtest.h>
 
@@ -30,30 +31,39 @@ Result Weigh(const Classifier& c, std::string_view text) {
   return Result(r.weights.begin(), r.weights.end());
 }
 
-TEST(Lexicon, HoldsEachListedTokenOnceWithWhatTheFetcherDerives) {
-  const FixtureStemmer stemmer("кошки кошк\nнью\n");
+TEST(Lexicon, HoldsEachListedTokenOnceWithWhatEachViewDerives) {
+  const FixtureStemmer stemmer("кошки кошк\nнью\nстолы стол|стул\n");
   const word::WordSet seqs = word::sequence::ReadData("нью_йорк");
   const word::WordSet stops = word::stop::ReadData({});
-  const ListStore seq(seqs, false), stop(stops, true);
+  const std::string_view catText[] = {"кошк"};
+  const word::WordSet catStops = word::stop::ReadData(catText);
+  const ListStore seq(seqs, false), stop(stops, true), catStop(catStops, true);
+  const ListStore noSeq(stops, false);
   const Model model = BuildModel({.categories = "a 1\n",
                                   .documents = "d 1\n",
-                                  .phrases = "кошк a:1\n",
+                                  .phrases = "кошк a:1\nстол|стул a:1\n",
                                   .meta = "documents_total 1\n"});
-  const Lexicon lexicon = Lexicon::Build("кошки\nнью\n\nкошки\nйорк\nmy@mail\n",
-                                         stemmer.Processor(), seq, stop, model.scoring);
-  ASSERT_EQ(lexicon.size(), 4u);
+  // View 0: the sequence list and a stop list without words; view 1: no
+  // sequences and "кошк" a stop word.
+  const Lexicon::View views[] = {{&seq, &stop, &model.scoring},
+                                 {&noSeq, &catStop, &model.scoring}};
+  const Lexicon lexicon = Lexicon::Build("кошки\nнью\n\nкошки\nйорк\nmy@mail\nстолы\n",
+                                         stemmer.Processor(), views);
+  ASSERT_EQ(lexicon.size(), 5u);
+  constexpr std::uint8_t kAt = Lexicon::kAbsorbed | Lexicon::kStopFollows;
   const struct {
     const char* token;
     const char* word;  // "" for a token the lexicon lacks
-    std::uint8_t hints;
-    bool phrase;
+    std::uint8_t hints[2];
+    bool phrase[2];
   } rows[] = {
-      {"кошки", "кошк", 0, true},
-      {"нью", "нью", Lexicon::kSeqExtends, false},
-      {"йорк", "йорк", Lexicon::kSeqFollows, false},
-      {"my@mail", "my@mail", Lexicon::kAbsorbed | Lexicon::kStopFollows, false},
-      {"кошк", "", 0, false},
-      {"", "", 0, false},
+      {"кошки", "кошк", {0, 0}, {true, false}},
+      {"нью", "нью", {Lexicon::kSeqExtends, 0}, {false, false}},
+      {"йорк", "йорк", {Lexicon::kSeqFollows, 0}, {false, false}},
+      {"my@mail", "my@mail", {kAt, kAt}, {false, false}},
+      {"столы", "стол|стул", {0, 0}, {true, true}},
+      {"кошк", "", {}, {}},
+      {"", "", {}, {}},
   };
   for (const auto& row : rows) {
     const std::uint32_t id = lexicon.Find(row.token, word::StringTable::Hash(row.token));
@@ -62,14 +72,20 @@ TEST(Lexicon, HoldsEachListedTokenOnceWithWhatTheFetcherDerives) {
       continue;
     }
     ASSERT_NE(id, Lexicon::kNone) << row.token;
+    EXPECT_TRUE(lexicon.Holds(id, row.token));
+    EXPECT_EQ(lexicon.PrefetchRecord(word::StringTable::Hash(row.token)), id) << row.token;
     EXPECT_EQ(lexicon.Word(id), row.word);
-    EXPECT_EQ(lexicon.At(id).hints, row.hints) << row.token;
-    EXPECT_EQ(lexicon.At(id).phrase != Lexicon::kNone, row.phrase) << row.token;
+    for (std::size_t v = 0; v < 2; ++v) {
+      EXPECT_EQ(lexicon.Hints(id, v), row.hints[v]) << row.token << ", view " << v;
+      EXPECT_EQ(lexicon.Phrase(id, v) != Lexicon::kNone, row.phrase[v])
+          << row.token << ", view " << v;
+    }
   }
 }
 
 // Each classifier once with a lexicon of every token of the text, once with
 // a lexicon of some, once with none: the weights are those of the plain rows.
+// The classifier's view comes second, after one over other lists.
 TEST(Lexicon, ClassifiersAnswerAlikeWithAndWithoutOne) {
   const auto model = [](std::string_view phrases) {
     return BuildModel({.categories = "a 1\nb 1\n",
@@ -104,18 +120,20 @@ TEST(Lexicon, ClassifiersAnswerAlikeWithAndWithoutOne) {
     for (const auto& [name, weight] : plain) got += name;
     EXPECT_EQ(got, row.want) << row.name;
     for (const char* tokens : {"кошки\nнью\nйорк\n,\n", "кошки\nйорк\n", "нью\n"}) {
-      const Lexicon lexicon =
-          Lexicon::Build(tokens, stemmer.Processor(), seq, *row.stop, row.model->scoring);
-      EXPECT_EQ(Weigh(Classifier(*row.model, &seq, row.stop, stemmer.Processor(), &lexicon), text),
-                plain)
+      const Lexicon::View views[] = {{&stop, &catStop, &other.scoring},
+                                     {&seq, row.stop, &row.model->scoring}};
+      const Lexicon lexicon = Lexicon::Build(tokens, stemmer.Processor(), views);
+      EXPECT_EQ(
+          Weigh(Classifier(*row.model, &seq, row.stop, stemmer.Processor(), &lexicon, 1), text),
+          plain)
           << row.name << ", lexicon of " << tokens;
     }
   }
 }
 
-// Classifiers sharing one lexicon each, many threads at once, each
-// alternating two classifiers over many documents, get what one thread gets
-// without lexicons.
+// Two classifiers sharing one lexicon, many threads at once, each
+// alternating the two over many documents, get what one thread gets without
+// a lexicon.
 TEST(Lexicon, SharedByClassifiersOnManyThreads) {
   const Model topics = BuildModel({.categories = "политика 40\nспорт 30\n",
                                    .documents = "d1 1\nd2 1\n",
@@ -134,11 +152,11 @@ TEST(Lexicon, SharedByClassifiersOnManyThreads) {
   const word::WordSet stops = word::stop::ReadData(stopText);
   const ListStore topicSeq(topicSeqs, false), moodSeq(moodSeqs, false), stop(stops, true);
   const char* tokens = "выбор\nматча\nнью\nхороший\nне\nи\n10:30\n";
-  const Lexicon topicWords =
-      Lexicon::Build(tokens, stemmer.Processor(), topicSeq, stop, topics.scoring);
-  const Lexicon moodWords = Lexicon::Build(tokens, stemmer.Processor(), moodSeq, stop, mood.scoring);
-  const Classifier first(topics, &topicSeq, &stop, stemmer.Processor(), &topicWords);
-  const Classifier second(mood, &moodSeq, &stop, stemmer.Processor(), &moodWords);
+  const Lexicon::View views[] = {{&topicSeq, &stop, &topics.scoring},
+                                 {&moodSeq, &stop, &mood.scoring}};
+  const Lexicon lexicon = Lexicon::Build(tokens, stemmer.Processor(), views);
+  const Classifier first(topics, &topicSeq, &stop, stemmer.Processor(), &lexicon, 0);
+  const Classifier second(mood, &moodSeq, &stop, stemmer.Processor(), &lexicon, 1);
 
   const char* words[] = {"выбор", "матча", "нью", "йорк", "хороший", "плохой",
                          "не",    "очень", "и",   "в",    "погода",  "10:30"};
