@@ -133,18 +133,28 @@ std::string_view Fetcher::WordOf(std::uint32_t id) const {
 // frequent, and most of the words after them follow no entry's first word:
 // such a pair is answered from the two words' hints alone. Only a list that
 // the first word Extends is asked: its answers are the only ones the rules
-// read.
+// read. The lexicon knows the answers about the pairs of its words.
 std::uint8_t Fetcher::Pair() {
+  pairAt_ = Lexicon::kNone;
   const std::uint8_t lists = Joinable(HintsAt(0), HintsAt(1));
   if (lists == 0) return 0;
   const bool seq = (lists & Lexicon::kSeqFollows) != 0;
   const bool stop = (lists & Lexicon::kStopFollows) != 0;
+  const std::uint8_t asked = (seq ? Lexicon::kPairSeq | Lexicon::kPairSeqExtends : 0) |
+                             (stop ? Lexicon::kPairStop | Lexicon::kPairStopExtends : 0);
+  if (!((At(0) | At(1)) & kRare)) {
+    const Lexicon::PairAnswer known = lexicon_->Pair(At(0), At(1), view_);
+    if (known.known) {
+      pairAt_ = known.at;
+      return known.answers & asked;
+    }
+  }
   JoinFirst(2);
   std::uint8_t pair = 0;
-  if (seq && seqDB_->Check(join_)) pair |= kPairSeq;
-  if (stop && stopDB_->Check(join_)) pair |= kPairStop;
-  if (seq && seqDB_->Extends(join_)) pair |= kPairSeqExtends;
-  if (stop && stopDB_->Extends(join_)) pair |= kPairStopExtends;
+  if (seq && seqDB_->Check(join_)) pair |= Lexicon::kPairSeq;
+  if (stop && stopDB_->Check(join_)) pair |= Lexicon::kPairStop;
+  if (seq && seqDB_->Extends(join_)) pair |= Lexicon::kPairSeqExtends;
+  if (stop && stopDB_->Extends(join_)) pair |= Lexicon::kPairStopExtends;
   return pair;
 }
 
@@ -208,8 +218,8 @@ inline std::string_view Fetcher::seachSeq() {
   int stopMax = (hints & Lexicon::kStopExtends) ? 2 : 1;
   const std::uint8_t pair = Pair();
   if (len > 2) {
-    if (seqMax == 2 && (pair & kPairSeqExtends)) seqMax = 3;
-    if (stopMax == 2 && (pair & kPairStopExtends)) stopMax = 3;
+    if (seqMax == 2 && (pair & Lexicon::kPairSeqExtends)) seqMax = 3;
+    if (stopMax == 2 && (pair & Lexicon::kPairStopExtends)) stopMax = 3;
   }
   if (seqMax > 2 || stopMax > 2) {
     std::array<std::size_t, kWindow + 1> ends{};
@@ -233,9 +243,10 @@ inline std::string_view Fetcher::seachSeq() {
       }
     }
   }
-  if ((seqMax >= 2 && (pair & kPairSeq)) || (stopMax >= 2 && (pair & kPairStop))) {
+  if ((seqMax >= 2 && (pair & Lexicon::kPairSeq)) || (stopMax >= 2 && (pair & Lexicon::kPairStop))) {
     JoinFirst(2);
     Shift(2);
+    if (pairAt_ != Lexicon::kNone) phrase_ = lexicon_->PairPhrase(pairAt_, view_);
     return join_;
   }
   return TakeFirst();
@@ -254,6 +265,11 @@ std::optional<std::string_view> Fetcher::Token() {
     aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
     --aheadLen_;
     if (hints & Lexicon::kAbsorbed) absorbed_ |= 1u << len_;
+    // A word that may begin an entry is asked about with the next one
+    // (Pair) once it comes first in the window.
+    if (len_ > 0 && Joinable(HintsAt(len_ - 1), hints) != 0 && !((At(len_ - 1) | id) & kRare)) {
+      lexicon_->PrefetchPair(At(len_ - 1), id);
+    }
     HintsAt(len_) = hints;
     At(len_++) = id;
   }

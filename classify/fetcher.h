@@ -43,8 +43,11 @@ struct [[nodiscard]] NewFetcherResult {
 //
 // Speed: a token of the lexicon costs one lookup there, made ready while the
 // tokenizer is read ahead; any other is stemmed once per text. The lists'
-// hints about each word (Lexicon::Hints) let the fetcher skip joins that
-// cannot match (see SearchJoins). Nothing outlives the fetcher.
+// hints about each word (Lexicon::HintsOf) let the fetcher skip joins that
+// cannot match (see SearchJoins), and the lexicon knows the lists' answers
+// about the joins of two of its words (Lexicon::Pair). The fetcher keeps
+// nothing beyond its text: what it works out for the tokens the lexicon
+// lacks lives and dies with it.
 //
 // Lifetime: the text or reader, the stores, the stemmer's tables and the
 // lexicon must outlive the fetcher.
@@ -77,8 +80,9 @@ class Fetcher {
   // every call after that). The view stays valid until the next call.
   std::optional<std::string_view> Token();
 
-  // The lexicon's phrase number (Lexicon::Phrase) of the token last handed
-  // out when it is one word the lexicon holds, else kUnknownPhrase.
+  // The lexicon's phrase number of the token last handed out when it is one
+  // word the lexicon holds (Lexicon::Phrase) or the join of two (Lexicon::
+  // Pair), else kUnknownPhrase.
   static constexpr std::uint32_t kUnknownPhrase = Lexicon::kNone - 1;
   std::uint32_t LexiconPhrase() const { return phrase_; }
 
@@ -86,12 +90,6 @@ class Fetcher {
   void Close() { tokenizer_->Close(); }
 
  private:
-  // The lists' answers about the join of the first two words (Pair).
-  static constexpr std::uint8_t kPairSeq = 1;          // the sequence list Checks it
-  static constexpr std::uint8_t kPairStop = 2;         // the stop list Checks it
-  static constexpr std::uint8_t kPairSeqExtends = 4;   // the sequence list Extends it
-  static constexpr std::uint8_t kPairStopExtends = 8;  // the stop list Extends it
-
   // Words are named by id: a lexicon id, or kRare plus the place of a token
   // the lexicon lacks in rare_ (its word in stemmed_, or the token itself
   // when own).
@@ -134,8 +132,8 @@ class Fetcher {
   std::string_view seachSeq();
   // The part of seachSeq for a window that may begin with a join.
   std::string_view SearchJoins();
-  // The lists' answers about the join of the first two words (kPair*), as
-  // far as the rules read them.
+  // The lists' answers about the join of the first two words (Lexicon pair
+  // answers), as far as the rules read them; sets pairAt_.
   std::uint8_t Pair();
   // The lists that may accept or extend the join of two words with these
   // hints, those the first word Extends and the second Follows, as their
@@ -178,6 +176,9 @@ class Fetcher {
   // Bit i set: a list absorbs the word at window position i.
   std::uint32_t absorbed_ = 0;
   std::uint32_t phrase_ = kUnknownPhrase;  // LexiconPhrase()
+  // Where the lexicon keeps what it knows of the join Pair asked about
+  // (Lexicon::PairAnswer), or kNone.
+  std::uint32_t pairAt_ = Lexicon::kNone;
   const Store* seqDB_;
   const Store* stopDB_;
   const Lexicon* lexicon_;

@@ -50,6 +50,10 @@ class ListStore final : public Store {
   bool Follows(std::string_view w) const override {
     return Absorbs(w) || set_->Follows(w);
   }
+  bool EachPair(util::FunctionRef<void(std::string_view)> each) const override {
+    set_->EachPair(each);
+    return true;
+  }
 
  private:
   const word::WordSet* set_;

@@ -31,22 +31,32 @@ Result Weigh(const Classifier& c, std::string_view text) {
   return Result(r.weights.begin(), r.weights.end());
 }
 
-TEST(Lexicon, HoldsEachListedTokenOnceWithWhatEachViewDerives) {
-  const FixtureStemmer stemmer("кошки кошк\nнью\nстолы стол|стул\n");
+// Lists over three sets: "нью_йорк" as a sequence, no stop words, "кошк"
+// as a stop word.
+struct CatLists {
   const word::WordSet seqs = word::sequence::ReadData("нью_йорк");
   const word::WordSet stops = word::stop::ReadData({});
-  const std::string_view catText[] = {"кошк"};
+  const std::string_view catText[1] = {"кошк"};
   const word::WordSet catStops = word::stop::ReadData(catText);
-  const ListStore seq(seqs, false), stop(stops, true), catStop(catStops, true);
-  const ListStore noSeq(stops, false);
-  const Model model = BuildModel({.categories = "a 1\n",
-                                  .documents = "d 1\n",
-                                  .phrases = "кошк a:1\nстол|стул a:1\n",
-                                  .meta = "documents_total 1\n"});
+  const ListStore seq{seqs, false}, stop{stops, true}, catStop{catStops, true};
+  const ListStore noSeq{stops, false};
+};
+
+Model TwoCategories(std::string_view phrases) {
+  return BuildModel({.categories = "a 1\nb 1\n",
+                     .documents = "d 1\n",
+                     .phrases = phrases,
+                     .meta = "documents_total 1\n"});
+}
+
+TEST(Lexicon, HoldsEachListedTokenOnceWithWhatEachViewDerives) {
+  const FixtureStemmer stemmer("кошки кошк\nнью\nстолы стол|стул\n");
+  const CatLists lists;
+  const Model model = TwoCategories("кошк a:1\nстол|стул a:1\nнью_йорк b:1\n");
   // View 0: the sequence list and a stop list without words; view 1: no
   // sequences and "кошк" a stop word.
-  const Lexicon::View views[] = {{&seq, &stop, &model.scoring},
-                                 {&noSeq, &catStop, &model.scoring}};
+  const Lexicon::View views[] = {{&lists.seq, &lists.stop, &model.scoring},
+                                 {&lists.noSeq, &lists.catStop, &model.scoring}};
   const Lexicon lexicon = Lexicon::Build("кошки\nнью\n\nкошки\nйорк\nmy@mail\nстолы\n",
                                          stemmer.Processor(), views);
   ASSERT_EQ(lexicon.size(), 5u);
@@ -65,43 +75,54 @@ TEST(Lexicon, HoldsEachListedTokenOnceWithWhatEachViewDerives) {
       {"кошк", "", {}, {}},
       {"", "", {}, {}},
   };
+  const auto id = [&](std::string_view token) {
+    return lexicon.Find(token, word::StringTable::Hash(token));
+  };
   for (const auto& row : rows) {
-    const std::uint32_t id = lexicon.Find(row.token, word::StringTable::Hash(row.token));
     if (*row.word == '\0') {
-      EXPECT_EQ(id, Lexicon::kNone) << row.token;
+      EXPECT_EQ(id(row.token), Lexicon::kNone) << row.token;
       continue;
     }
-    ASSERT_NE(id, Lexicon::kNone) << row.token;
-    EXPECT_TRUE(lexicon.Holds(id, row.token));
-    EXPECT_EQ(lexicon.PrefetchRecord(word::StringTable::Hash(row.token)), id) << row.token;
-    EXPECT_EQ(lexicon.Word(id), row.word);
+    ASSERT_NE(id(row.token), Lexicon::kNone) << row.token;
+    EXPECT_TRUE(lexicon.Holds(id(row.token), row.token));
+    EXPECT_EQ(lexicon.PrefetchRecord(word::StringTable::Hash(row.token)), id(row.token));
+    EXPECT_EQ(lexicon.Word(id(row.token)), row.word);
     for (std::size_t v = 0; v < 2; ++v) {
-      EXPECT_EQ(lexicon.Hints(id, v), row.hints[v]) << row.token << ", view " << v;
-      EXPECT_EQ(lexicon.Phrase(id, v) != Lexicon::kNone, row.phrase[v])
+      EXPECT_EQ(lexicon.Hints(id(row.token), v), row.hints[v]) << row.token << ", view " << v;
+      EXPECT_EQ(lexicon.Phrase(id(row.token), v) != Lexicon::kNone, row.phrase[v])
           << row.token << ", view " << v;
     }
   }
+
+  // The one pair the lists name, in each view, and pairs they do not name.
+  ASSERT_EQ(lexicon.pairs(), 1u);
+  const Lexicon::PairAnswer newYork = lexicon.Pair(id("нью"), id("йорк"), 0);
+  ASSERT_TRUE(newYork.known);
+  EXPECT_EQ(newYork.answers, Lexicon::kPairSeq);
+  EXPECT_EQ(lexicon.PairPhrase(newYork.at, 0), model.scoring.Find("нью_йорк"));
+  const Lexicon::PairAnswer unlisted = lexicon.Pair(id("нью"), id("йорк"), 1);
+  EXPECT_TRUE(unlisted.known);
+  EXPECT_EQ(unlisted.answers, 0);
+  EXPECT_EQ(lexicon.Pair(id("йорк"), id("нью"), 0).answers, 0);
+  // Lists that cannot name their pairs leave every pair to the fetcher.
+  const testing::SetStore opaque({"нью_йорк"});
+  const Lexicon::View unnamed[] = {{&opaque, &lists.stop, &model.scoring}};
+  const Lexicon blind = Lexicon::Build("нью\nйорк\n", stemmer.Processor(), unnamed);
+  EXPECT_FALSE(blind.Pair(blind.Find("нью", word::StringTable::Hash("нью")),
+                          blind.Find("йорк", word::StringTable::Hash("йорк")), 0)
+                   .known);
 }
 
 // Each classifier once with a lexicon of every token of the text, once with
 // a lexicon of some, once with none: the weights are those of the plain rows.
 // The classifier's view comes second, after one over other lists.
 TEST(Lexicon, ClassifiersAnswerAlikeWithAndWithoutOne) {
-  const auto model = [](std::string_view phrases) {
-    return BuildModel({.categories = "a 1\nb 1\n",
-                       .documents = "d 1\n",
-                       .phrases = phrases,
-                       .meta = "documents_total 1\n"});
-  };
-  const Model toA = model("кошк a:1\nнью_йорк b:3\n");
-  const Model toB = model("кошк b:1\n");
-  const Model other = model("собак b:1\n");
+  const Model toA = TwoCategories("кошк a:1\nнью_йорк b:3\n");
+  const Model toB = TwoCategories("кошк b:1\n");
+  const Model other = TwoCategories("собак b:1\n");
   const FixtureStemmer stemmer("кошки кошк\n");
-  const word::WordSet seqs = word::sequence::ReadData("нью_йорк");
-  const word::WordSet noStops = word::stop::ReadData({});
-  const std::string_view catText[] = {"кошк"};
-  const word::WordSet catStops = word::stop::ReadData(catText);
-  const ListStore seq(seqs, false), stop(noStops, true), catStop(catStops, true);
+  const CatLists lists;
+  const ListStore &seq = lists.seq, &stop = lists.stop, &catStop = lists.catStop;
   const std::string_view text = "кошки, нью йорк кошки нью";
   const struct {
     const char* name;
