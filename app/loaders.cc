@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "classify/lexicon.h"
 #include "classify/nclass.h"
 #include "classify/tclass.h"
 #include "geo/gazetteer.h"
@@ -35,6 +36,7 @@ LoaderTable DefaultLoaders() {
       {"gazetteer", [](R& r) { return geo::Init(r.gazetteer); }},
       {"name tagger", [](R& r) { return ner::Init(r.names); }},
       {"schema", [](R& r) { return word::InitS(r.schema); }},
+      {"frequent tokens", [](R& r) { return classify::LoadTokens(r.classify_tokens); }},
       {"keyword frequencies", [](R& r) { return word::keyword_df::Init(r.keyword_df); }},
   };
 }

@@ -35,33 +35,19 @@ WordMapResult Classifier::Collect(Input input) const {
 // list accepts is dropped before its number counts as seen: the same number
 // always stands for the same text, which the stop list always answers alike,
 // so every later token with that number is dropped too. A number seen once is
-// not looked at again.
-//
-// What a token comes to (its phrase number, or none when it has no entry or
-// is a stop word) depends on its text, the model and the stop list only: the
-// fetcher's memo keeps it for a word and for a join of two, so such a token
-// met before, in this text or an earlier one, is neither looked up nor
-// stop-tested again.
+// not looked at again. A word of the lexicon comes with its number.
 template <typename Input>
 ClassifyResult Classifier::Run(Input input) const {
+  static_assert(Lexicon::kNone == PhraseIndex::kNone);
   const PhraseIndex& index = model_->scoring;
-  const auto foresee = [&index](std::string_view word) { index.Prefetch(word); };
-  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, index.serial());
+  NewFetcherResult made = Fetcher::New(input, seq_, stop_, lr_, lexicon_, view_);
   if (made.fetcher == nullptr) return {{}, std::move(made.status)};
   Fetcher& fetcher = *made.fetcher;
-  fetcher.Foresee(foresee);
   std::vector<std::uint64_t> seen((index.size() + 63) / 64, 0);
   std::vector<std::uint32_t> phrases;
   while (const std::optional<std::string_view> token = fetcher.Token()) {
-    std::uint32_t* const memo = fetcher.Memo();
-    std::uint32_t id;
-    if (memo != nullptr && *memo != Fetcher::kMemoUnset) {
-      id = *memo;
-    } else {
-      id = index.Find(*token);
-      if (id != PhraseIndex::kNone && stop_->Check(*token)) id = PhraseIndex::kNone;
-      if (memo != nullptr) *memo = id;
-    }
+    std::uint32_t id = fetcher.LexiconPhrase();
+    if (id == Fetcher::kUnknownPhrase) id = Lexicon::PhraseOf(index, *stop_, *token);
     if (id == PhraseIndex::kNone) continue;
     std::uint64_t& word = seen[id / 64];
     const std::uint64_t bit = std::uint64_t{1} << (id % 64);

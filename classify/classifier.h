@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "classify/lexicon.h"
 #include "classify/model.h"
 #include "classify/score.h"
 #include "classify/store.h"
@@ -33,9 +34,13 @@ class Classifier {
  public:
   Classifier(const Model& model, const Store* seq, const Store* stop)
       : Classifier(model, seq, stop, word::stem::NewProcessor()) {}
+  // A lexicon, when given, must be built with the same stemmer, and its
+  // view `view` with the same model and lists; it changes no answer, only
+  // how fast it comes.
   Classifier(const Model& model, const Store* seq, const Store* stop,
-             const word::stem::Processor& lr)
-      : model_(&model), seq_(seq), stop_(stop), lr_(lr) {}
+             const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+             std::size_t view = 0)
+      : model_(&model), seq_(seq), stop_(stop), lr_(lr), lexicon_(lexicon), view_(view) {}
 
   // The weight of each category the text touches: Score of wordMap, the
   // tokens taken in the order of their first occurrence (ScorePhrases), so a
@@ -63,6 +68,8 @@ class Classifier {
   const Store* seq_;
   const Store* stop_;
   word::stem::Processor lr_;
+  const Lexicon* lexicon_;
+  std::size_t view_;
 };
 
 }  // namespace lexora::classify

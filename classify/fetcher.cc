@@ -1,7 +1,6 @@
 #include "classify/fetcher.h"
 
 #include <algorithm>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -11,25 +10,23 @@ namespace lexora::classify {
 
 template <typename Input>
 NewFetcherResult Fetcher::Make(Input& input, const Store* seq, const Store* stop,
-                               const word::stem::Processor& lr, std::uint64_t memo_context) {
+                               const word::stem::Processor& lr, const Lexicon* lexicon,
+                               std::size_t view) {
   if (seq == nullptr) return {nullptr, util::Status::Error("invalid sequence storage")};
   if (stop == nullptr) return {nullptr, util::Status::Error("invalid stop storage")};
   text::NewTokenizerResult made = text::Tokenizer::New(input);
   if (made.tokenizer == nullptr) return {nullptr, std::move(made.status)};
-  return {
-      std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr, memo_context)),
-      util::Status::Ok()};
+  static const Lexicon kEmpty;
+  return {std::unique_ptr<Fetcher>(new Fetcher(std::move(made.tokenizer), seq, stop, lr,
+                                               lexicon != nullptr ? lexicon : &kEmpty, view)),
+          util::Status::Ok()};
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, std::uint64_t memo_context) {
+                              const word::stem::Processor& lr, const Lexicon* lexicon,
+                              std::size_t view) {
   if (reader == nullptr) return {nullptr, util::Status::Error("invalid input")};
-  return Make(*reader, seq, stop, lr, memo_context);
-}
-
-NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr) {
-  return New(reader, seq, stop, lr, 0);
+  return Make(*reader, seq, stop, lr, lexicon, view);
 }
 
 NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Store* stop) {
@@ -37,13 +34,9 @@ NewFetcherResult Fetcher::New(text::Reader* reader, const Store* seq, const Stor
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr, std::uint64_t memo_context) {
-  return Make(text, seq, stop, lr, memo_context);
-}
-
-NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop,
-                              const word::stem::Processor& lr) {
-  return New(text, seq, stop, lr, 0);
+                              const word::stem::Processor& lr, const Lexicon* lexicon,
+                              std::size_t view) {
+  return Make(text, seq, stop, lr, lexicon, view);
 }
 
 NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Store* stop) {
@@ -51,24 +44,13 @@ NewFetcherResult Fetcher::New(std::string_view text, const Store* seq, const Sto
 }
 
 Fetcher::Fetcher(std::unique_ptr<text::Tokenizer> tokenizer, const Store* seq, const Store* stop,
-                 const word::stem::Processor& lr, std::uint64_t memo_context)
+                 const word::stem::Processor& lr, const Lexicon* lexicon, std::size_t view)
     : seqDB_(seq),
       stopDB_(stop),
+      lexicon_(lexicon),
+      view_(view),
       tokenizer_(std::move(tokenizer)),
-      lr_(lr),
-      vocabulary_(Vocabulary::Borrow({.fixed = lr.fixed_serial(),
-                                      .suffix = lr.suffix_serial(),
-                                      .seq = seq->Serial(),
-                                      .stop = stop->Serial(),
-                                      .memo = memo_context})),
-      memos_(memo_context != 0) {}
-
-Fetcher::~Fetcher() {
-  Close();
-  Vocabulary::Return(std::move(vocabulary_));
-}
-
-void Fetcher::Close() { tokenizer_->Close(); }
+      lr_(lr) {}
 
 void Fetcher::Pending::Assign(std::string_view token) {
   size = token.size();
@@ -90,84 +72,97 @@ void Fetcher::Pending::Assign(std::string_view token) {
     }
     Pending& pending = ahead_[(aheadFirst_ + aheadLen_) & (kAhead - 1)];
     pending.Assign(*raw);
+    pending.looked = false;
     pending.hash = word::StringTable::Hash(*raw);
-    pending.candidate = Vocabulary::kNone;
-    vocabulary_->Prefetch(pending.hash);
+    lexicon_->Prefetch(pending.hash);
     ++aheadLen_;
-    if (aheadLen_ > kEntryAhead) {
-      Pending& earlier = ahead_[(aheadFirst_ + aheadLen_ - 1 - kEntryAhead) & (kAhead - 1)];
-      earlier.candidate = vocabulary_->PrefetchEntry(earlier.hash);
+    if (aheadLen_ > kRecordAhead) {
+      Pending& earlier = ahead_[(aheadFirst_ + aheadLen_ - 1 - kRecordAhead) & (kAhead - 1)];
+      earlier.candidate = lexicon_->PrefetchRecord(earlier.hash);
+      earlier.looked = true;
     }
   }
 }
 
-// A token met before costs a comparison with the entry ReadAhead found for
-// it, already on its way (or, without one, a probe). A new one is stemmed
-// and its word put to the lists' hints once; the fetcher's rules read
-// nothing else of a single word.
-inline std::uint32_t Fetcher::Lookup(const Pending& token) {
+// A token of the lexicon costs a comparison with the record ReadAhead found
+// for it, already on its way; a token without a candidate there is not in the
+// lexicon.
+inline std::uint32_t Fetcher::Lookup(const Pending& token, std::uint8_t* hints) {
   const std::string_view raw = token.View();
-  std::uint32_t id = token.candidate;
-  if (id == Vocabulary::kNone || !vocabulary_->Holds(id, raw)) [[unlikely]] {
-    id = vocabulary_->Find(raw, token.hash);
-    if (id == Vocabulary::kNone) return AddNew(raw, token.hash);
+  std::uint32_t id = token.looked ? token.candidate : lexicon_->PrefetchRecord(token.hash);
+  if (id != Lexicon::kNone && !lexicon_->Holds(id, raw)) [[unlikely]] {
+    id = lexicon_->Find(raw, token.hash);
   }
-  vocabulary_->Met(id);
+  if (id == Lexicon::kNone) [[unlikely]] {
+    return LookupRare(raw, token.hash, hints);
+  }
+  *hints = lexicon_->Hints(id, view_);
   return id;
 }
 
-[[gnu::noinline]] std::uint32_t Fetcher::AddNew(std::string_view raw, std::uint64_t hash) {
-  if (vocabulary_->Full()) Renew();
-  lr_.ProcessInto(raw, &stems_);
-  const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
-  std::uint8_t flags = 0;
-  if (seqDB_->Absorbs(word) || stopDB_->Absorbs(word)) flags |= Vocabulary::kAbsorbed;
-  if (seqDB_->Extends(word)) flags |= Vocabulary::kSeqExtends;
-  if (stopDB_->Extends(word)) flags |= Vocabulary::kStopExtends;
-  if (seqDB_->Follows(word)) flags |= Vocabulary::kSeqFollows;
-  if (stopDB_->Follows(word)) flags |= Vocabulary::kStopFollows;
-  if (foresee_) (*foresee_)(word);
-  return vocabulary_->Add(raw, hash, word, flags);
+// A token the lexicon lacks is stemmed and its word put to the lists' hints
+// once per text.
+[[gnu::noinline]] std::uint32_t Fetcher::LookupRare(std::string_view raw, std::uint64_t hash,
+                                                    std::uint8_t* hints) {
+  const std::size_t known = rare_.size();
+  const std::uint32_t id = rare_.Intern(raw, hash);
+  if (id >= known && id != word::StringTable::kNone) {
+    lr_.ProcessInto(raw, &stems_);
+    const std::string_view word = stems_.empty() ? raw : std::string_view(stems_);
+    Rare rare{static_cast<std::uint32_t>(stemmed_.size()),
+              static_cast<std::uint32_t>(word.size()), word == raw,
+              Lexicon::HintsOf(*seqDB_, *stopDB_, word)};
+    if (!rare.own) stemmed_ += word;
+    rares_.push_back(rare);
+  }
+  // Past 4 GiB of distinct tokens the token's own bytes are lost: it reads as
+  // the last one kept (no text comes near that).
+  const std::uint32_t place = id == word::StringTable::kNone ? rares_.size() - 1 : id;
+  *hints = rares_[place].hints;
+  return kRare | place;
 }
 
-void Fetcher::Renew() {
-  std::array<std::uint32_t, kWindow> ids;
-  for (int i = 0; i < len_; ++i) ids[i] = At(i);
-  vocabulary_->Renew(std::span<std::uint32_t>(ids.data(), len_));
-  for (int i = 0; i < len_; ++i) At(i) = ids[i];
-  // The ids found ahead are gone with the old numbering.
-  for (Pending& pending : ahead_) pending.candidate = Vocabulary::kNone;
+std::string_view Fetcher::WordOf(std::uint32_t id) const {
+  if (!(id & kRare)) return lexicon_->Word(id);
+  const Rare& rare = rares_[id & ~kRare];
+  if (rare.own) return rare_.At(id & ~kRare);
+  return std::string_view(stemmed_).substr(rare.at, rare.size);
 }
 
 // The words that begin an entry ("в", "по", ...) are among the most
 // frequent, and most of the words after them follow no entry's first word:
-// such a pair is answered from the two words' flags alone. The lists'
-// answers about the other pairs are kept. Only a list that the first word
-// Extends is asked: its answers are the only ones the rules read, and the
-// first word's flags are the same whenever the pair comes again.
+// such a pair is answered from the two words' hints alone. Only a list that
+// the first word Extends is asked: its answers are the only ones the rules
+// read. The lexicon knows the answers about the pairs of its words.
 std::uint8_t Fetcher::Pair() {
-  const std::uint8_t lists = Joinable(FlagsAt(0), FlagsAt(1));
+  pairAt_ = Lexicon::kNone;
+  const std::uint8_t lists = Joinable(HintsAt(0), HintsAt(1));
   if (lists == 0) return 0;
-  const bool seq = (lists & Vocabulary::kSeqFollows) != 0;
-  const bool stop = (lists & Vocabulary::kStopFollows) != 0;
-  const std::uint32_t first = At(0), second = At(1);
-  std::uint8_t pair = vocabulary_->FindPair(first, second);
-  if (pair != Vocabulary::kPairUnknown) return pair;
+  const bool seq = (lists & Lexicon::kSeqFollows) != 0;
+  const bool stop = (lists & Lexicon::kStopFollows) != 0;
+  const std::uint8_t asked = (seq ? Lexicon::kPairSeq | Lexicon::kPairSeqExtends : 0) |
+                             (stop ? Lexicon::kPairStop | Lexicon::kPairStopExtends : 0);
+  if (!((At(0) | At(1)) & kRare)) {
+    const Lexicon::PairAnswer known = lexicon_->Pair(At(0), At(1), view_);
+    if (known.known) {
+      pairAt_ = known.at;
+      return known.answers & asked;
+    }
+  }
   JoinFirst(2);
-  pair = 0;
-  if (seq && seqDB_->Check(join_)) pair |= Vocabulary::kPairSeq;
-  if (stop && stopDB_->Check(join_)) pair |= Vocabulary::kPairStop;
-  if (seq && seqDB_->Extends(join_)) pair |= Vocabulary::kPairSeqExtends;
-  if (stop && stopDB_->Extends(join_)) pair |= Vocabulary::kPairStopExtends;
-  vocabulary_->AddPair(first, second, pair);
+  std::uint8_t pair = 0;
+  if (seq && seqDB_->Check(join_)) pair |= Lexicon::kPairSeq;
+  if (stop && stopDB_->Check(join_)) pair |= Lexicon::kPairStop;
+  if (seq && seqDB_->Extends(join_)) pair |= Lexicon::kPairSeqExtends;
+  if (stop && stopDB_->Extends(join_)) pair |= Lexicon::kPairStopExtends;
   return pair;
 }
 
 void Fetcher::JoinFirst(int n) {
-  join_.assign(vocabulary_->Word(At(0)));
+  join_.assign(WordOf(At(0)));
   for (int i = 1; i < n; ++i) {
     join_ += '_';
-    join_ += vocabulary_->Word(At(i));
+    join_ += WordOf(At(i));
   }
 }
 
@@ -177,18 +172,22 @@ void Fetcher::Shift(int n) {
   absorbed_ >>= n;
 }
 
+inline std::string_view Fetcher::TakeFirst() {
+  const std::uint32_t id = At(0);
+  Shift(1);
+  if (id & kRare) return WordOf(id);
+  phrase_ = lexicon_->Phrase(id, view_);
+  return lexicon_->Word(id);
+}
+
 // The usual window, whose first word begins no join, hands that word out
 // without a call (see SearchJoins for the rest).
 inline std::string_view Fetcher::seachSeq() {
-  if (len_ >= 2 &&
-      (absorbed_ != 0 || (FlagsAt(0) & (Vocabulary::kSeqExtends | Vocabulary::kStopExtends))))
-      [[unlikely]] {
+  constexpr std::uint8_t kBegins = Lexicon::kSeqExtends | Lexicon::kStopExtends;
+  if (len_ >= 2 && (absorbed_ != 0 || (HintsAt(0) & kBegins))) [[unlikely]] {
     return SearchJoins();
   }
-  const std::uint32_t first = At(0);
-  Shift(1);
-  if (memos_) memo_ = &vocabulary_->At(first).memo;
-  return vocabulary_->Word(first);
+  return TakeFirst();
 }
 
 // Probing every length n = Len() .. 2 in both lists costs up to 18 lookups
@@ -202,89 +201,76 @@ inline std::string_view Fetcher::seachSeq() {
 //    Extends the join of the first m words for every m < n. Walking m up from
 //    1 gives, per list, the longest n still possible (usually 1: the first
 //    word begins no entry), and only those lengths are looked up, longest
-//    first and the sequence list first, as in the plain search.
+//    first and the sequence list first.
 //
-// The vocabulary knows both lists' answers for the first word and keeps them
-// for the first two words (Pair), so the usual window (no entry begins with
-// its first word, or none with its first two) costs no string at all. Longer
-// joins grow word by word in join_, so a shorter join is a prefix of it and
-// nothing is built twice; once join_ has grown nothing is allocated. A single
-// word is handed out from the vocabulary, with its memo.
+// Longer joins grow word by word in join_, so a shorter join is a prefix of
+// it and nothing is built twice.
 [[gnu::noinline]] std::string_view Fetcher::SearchJoins() {
   const int len = len_;
-  if (len >= 2 && absorbed_ != 0) {
+  if (absorbed_ != 0) {
     JoinFirst(len);
     Shift(len);
     return join_;
   }
-  const std::uint32_t first = At(0);
-  const std::uint8_t flags = FlagsAt(0);
-  int seqMax = 1;   // longest join the sequence list may accept
-  int stopMax = 1;  // the same for the stop list
-  if (len >= 2) {
-    if (flags & Vocabulary::kSeqExtends) seqMax = 2;
-    if (flags & Vocabulary::kStopExtends) stopMax = 2;
+  const std::uint8_t hints = HintsAt(0);
+  // The longest join the sequence list, and the stop list, may accept.
+  int seqMax = (hints & Lexicon::kSeqExtends) ? 2 : 1;
+  int stopMax = (hints & Lexicon::kStopExtends) ? 2 : 1;
+  const std::uint8_t pair = Pair();
+  if (len > 2) {
+    if (seqMax == 2 && (pair & Lexicon::kPairSeqExtends)) seqMax = 3;
+    if (stopMax == 2 && (pair & Lexicon::kPairStopExtends)) stopMax = 3;
   }
-  if (seqMax > 1 || stopMax > 1) {
-    const std::uint8_t pair = Pair();
-    if (len > 2) {
-      if (seqMax == 2 && (pair & Vocabulary::kPairSeqExtends)) seqMax = 3;
-      if (stopMax == 2 && (pair & Vocabulary::kPairStopExtends)) stopMax = 3;
+  if (seqMax > 2 || stopMax > 2) {
+    std::array<std::size_t, kWindow + 1> ends{};
+    JoinFirst(3);
+    ends[2] = WordOf(At(0)).size() + 1 + WordOf(At(1)).size();
+    ends[3] = join_.size();
+    for (int m = 3; m < len; ++m) {
+      const std::string_view prefix(join_.data(), ends[m]);
+      if (seqMax == m && seqDB_->Extends(prefix)) seqMax = m + 1;
+      if (stopMax == m && stopDB_->Extends(prefix)) stopMax = m + 1;
+      if (seqMax <= m && stopMax <= m) break;
+      join_ += '_';
+      join_ += WordOf(At(m));
+      ends[m + 1] = join_.size();
     }
-    if (seqMax > 2 || stopMax > 2) {
-      std::array<std::size_t, kWindow + 1> ends{};
-      JoinFirst(3);
-      ends[2] = vocabulary_->Word(first).size() + 1 + vocabulary_->Word(At(1)).size();
-      ends[3] = join_.size();
-      for (int m = 3; m < len; ++m) {
-        const std::string_view prefix(join_.data(), ends[m]);
-        if (seqMax == m && seqDB_->Extends(prefix)) seqMax = m + 1;
-        if (stopMax == m && stopDB_->Extends(prefix)) stopMax = m + 1;
-        if (seqMax <= m && stopMax <= m) break;
-        join_ += '_';
-        join_ += vocabulary_->Word(At(m));
-        ends[m + 1] = join_.size();
-      }
-      for (int n = std::max(seqMax, stopMax); n >= 3; --n) {
-        const std::string_view j(join_.data(), ends[n]);
-        if ((n <= seqMax && seqDB_->Check(j)) || (n <= stopMax && stopDB_->Check(j))) {
-          Shift(n);
-          return j;
-        }
+    for (int n = std::max(seqMax, stopMax); n >= 3; --n) {
+      const std::string_view j(join_.data(), ends[n]);
+      if ((n <= seqMax && seqDB_->Check(j)) || (n <= stopMax && stopDB_->Check(j))) {
+        Shift(n);
+        return j;
       }
     }
-    if ((seqMax >= 2 && (pair & Vocabulary::kPairSeq)) ||
-        (stopMax >= 2 && (pair & Vocabulary::kPairStop))) {
-      JoinFirst(2);
-      if (memos_) memo_ = vocabulary_->PairMemo(first, At(1));
-      Shift(2);
-      return join_;
-    }
   }
-  Shift(1);
-  if (memos_) memo_ = &vocabulary_->At(first).memo;
-  return vocabulary_->Word(first);
+  if ((seqMax >= 2 && (pair & Lexicon::kPairSeq)) || (stopMax >= 2 && (pair & Lexicon::kPairStop))) {
+    JoinFirst(2);
+    Shift(2);
+    if (pairAt_ != Lexicon::kNone) phrase_ = lexicon_->PairPhrase(pairAt_, view_);
+    return join_;
+  }
+  return TakeFirst();
 }
 
 std::optional<std::string_view> Fetcher::Token() {
-  memo_ = nullptr;
+  phrase_ = kUnknownPhrase;
   while (len_ < kWindow) {
     ReadAhead();
     if (aheadLen_ == 0) {
       if (len_ == 0) return std::nullopt;
       break;
     }
-    const std::uint32_t id = Lookup(ahead_[aheadFirst_]);
+    std::uint8_t hints;
+    const std::uint32_t id = Lookup(ahead_[aheadFirst_], &hints);
     aheadFirst_ = (aheadFirst_ + 1) & (kAhead - 1);
     --aheadLen_;
-    const std::uint8_t flags = vocabulary_->At(id).flags;
-    if (flags & Vocabulary::kAbsorbed) absorbed_ |= 1u << len_;
+    if (hints & Lexicon::kAbsorbed) absorbed_ |= 1u << len_;
     // A word that may begin an entry is asked about with the next one
     // (Pair) once it comes first in the window.
-    if (len_ > 0 && Joinable(FlagsAt(len_ - 1), flags) != 0) {
-      vocabulary_->PrefetchPair(At(len_ - 1), id);
+    if (len_ > 0 && Joinable(HintsAt(len_ - 1), hints) != 0 && !((At(len_ - 1) | id) & kRare)) {
+      lexicon_->PrefetchPair(At(len_ - 1), id);
     }
-    FlagsAt(len_) = flags;
+    HintsAt(len_) = hints;
     At(len_++) = id;
   }
   return seachSeq();

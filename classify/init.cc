@@ -1,12 +1,15 @@
 // The loaders of the two classifiers: one loader over each instance's own
-// embedded texts ("/nclass/..." or "/tclass/...") and module-level model.
+// embedded texts ("/nclass/..." or "/tclass/...") and module-level model, and
+// the loader of the frequent tokens the classifiers' lexicons hold.
 #include <string>
 #include <string_view>
 
 #include "classify/internal.h"
+#include "classify/lexicon.h"
 #include "classify/nclass.h"
 #include "classify/tclass.h"
 #include "res/data.h"
+#include "res/gzip.h"
 #include "res/release.h"
 
 namespace lexora::classify {
@@ -41,6 +44,16 @@ util::Status nclass::Init(Model& out) {
 util::Status tclass::Init(Model& out) {
   static res::Texts texts(res::data::Tclass());
   return LoadEmbedded(texts, "tclass", out);
+}
+
+util::Status LoadTokens(std::string& out) {
+  static res::Texts texts(res::data::ClassifyTokens());
+  res::Prepared prepared = res::PrepareData(texts.Get("/classify/tokens"));
+  if (prepared.status.ok()) {
+    out = std::move(prepared.text);
+    texts.Release();
+  }
+  return std::move(prepared.status);
 }
 
 util::Status nclass::Init() { return Init(internal::ModuleNclass()); }

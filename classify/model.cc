@@ -50,7 +50,6 @@ PhraseMap loadPhrases(std::string_view text) {
 
 PhraseIndex PhraseIndex::Build(const PhraseMap& phrases, const CountMap& categories) {
   PhraseIndex index;
-  index.stamp_.Renew();
   index.tokens_ = word::StringTable(phrases.size());
   index.filter_ = word::KeyFilter(phrases.size());
   index.begin_.reserve(phrases.size() + 1);

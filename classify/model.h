@@ -14,7 +14,6 @@
 #include "util/hash.h"
 #include "util/prefetch.h"
 #include "util/status.h"
-#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::classify {
@@ -78,9 +77,6 @@ class PhraseIndex {
     util::Prefetch(terms_.data() + begin_[token]);
   }
 
-  // The stamp of the content (word/serial.h): new for every Build, kept by
-  // copies, 0 for an index never built or moved from.
-  std::uint64_t serial() const { return stamp_.value(); }
 
   std::size_t categories() const { return names_.size(); }
   // The category's name as the result shows it ("_" turned to a space).
@@ -92,7 +88,6 @@ class PhraseIndex {
   std::vector<std::uint32_t> begin_{0};
   std::vector<Term> terms_;
   std::vector<std::string> names_;
-  word::Stamp stamp_;
 };
 
 // The model of one category classifier: four tables read from its four

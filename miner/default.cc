@@ -1,5 +1,6 @@
 // The miner over loaded resources: forms dictionary, schema, the two
 // classifiers with their lists and the stemmer, and the language profiles.
+#include <memory>
 #include <utility>
 
 #include "classify/classifier.h"
@@ -12,27 +13,38 @@ namespace {
 
 using word::WordList;
 
-// A classifier's model and lists, and the stemmer, taken from the resources.
-struct ClassifierParts {
-  ClassifierParts(const classify::Model& m, const word::WordSet& seq_set,
-                  const word::WordSet& stop_set, const Resources& r)
-      : model(&m),
-        seq(seq_set, WordList::Rules::kSequence),
-        stop(stop_set, WordList::Rules::kStop),
-        stems(r.fixed_stems, r.suffixes) {}
+// The two classifiers' models and lists and the stemmer, taken from the
+// resources, and the lexicon of the training items' tokens worked out with
+// them: view 0 for the document categories, view 1 for the sentiment.
+struct Classifiers {
+  explicit Classifiers(const Resources& r)
+      : seq(r.sequence, WordList::Rules::kSequence),
+        stop(r.stop, WordList::Rules::kStop),
+        tseq(r.tclass_sequence, WordList::Rules::kSequence),
+        tstop(r.tclass_stop, WordList::Rules::kStop),
+        stems(r.fixed_stems, r.suffixes),
+        categories(r.nclass, &seq, &stop, stems, &lexicon, 0),
+        sentiment(r.tclass, &tseq, &tstop, stems, &lexicon, 1) {
+    const classify::Lexicon::View views[] = {{&seq, &stop, &r.nclass.scoring},
+                                             {&tseq, &tstop, &r.tclass.scoring}};
+    lexicon = classify::Lexicon::Build(r.classify_tokens, stems, views);
+  }
+  Classifiers(const Classifiers&) = delete;
+  Classifiers& operator=(const Classifiers&) = delete;
 
-  util::Status Weights(std::string_view text, std::vector<CatRecord>* out) const {
-    auto result = classify::Classifier(*model, &seq, &stop, stems).Classify(text);
+  static util::Status Weights(const classify::Classifier& c, std::string_view text,
+                              std::vector<CatRecord>* out) {
+    auto result = c.Classify(text);
     if (!result.status.ok()) return std::move(result.status);
     out->reserve(result.weights.size());
     for (auto& [name, weight] : result.weights) out->push_back({name, weight});
     return util::Status::Ok();
   }
 
-  const classify::Model* model;
-  WordList seq;
-  WordList stop;
+  WordList seq, stop, tseq, tstop;
   word::stem::Processor stems;
+  classify::Lexicon lexicon;
+  classify::Classifier categories, sentiment;
 };
 
 }  // namespace
@@ -40,13 +52,12 @@ struct ClassifierParts {
 std::shared_ptr<Miner> Miner::New(std::shared_ptr<const Resources> resources) {
   const Resources& r = *resources;
   Analysers analysers;
-  analysers.categories = [parts = ClassifierParts(r.nclass, r.sequence, r.stop, r)](
-                             std::string_view text, std::vector<CatRecord>* out) {
-    return parts.Weights(text, out);
+  const auto classifiers = std::make_shared<const Classifiers>(r);
+  analysers.categories = [classifiers](std::string_view text, std::vector<CatRecord>* out) {
+    return Classifiers::Weights(classifiers->categories, text, out);
   };
-  analysers.sentiment = [parts = ClassifierParts(r.tclass, r.tclass_sequence, r.tclass_stop, r)](
-                            std::string_view text, std::vector<CatRecord>* out) {
-    return parts.Weights(text, out);
+  analysers.sentiment = [classifiers](std::string_view text, std::vector<CatRecord>* out) {
+    return Classifiers::Weights(classifiers->sentiment, text, out);
   };
   analysers.language = [](std::string_view text) { return lang::Detect(text); };
   std::shared_ptr<Miner> miner = New(r.forms, word::Schema(r.schema, r.keyword_df), std::move(analysers));

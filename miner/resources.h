@@ -5,6 +5,8 @@
 // loaders (app/loaders.h), then handed to the miner and the server and only
 // read, by any number of threads at once without locks.
 
+#include <string>
+
 #include "classify/model.h"
 #include "geo/gazetteer.h"
 #include "ner/model.h"
@@ -29,6 +31,7 @@ struct Resources {
   geo::Store gazetteer;
   word::SchemaIndex schema;
   word::keyword_df::Table keyword_df;  // ranks what the schema finds
+  std::string classify_tokens;  // frequent tokens, one a line: the classifiers' lexicons
   ner::Model names;  // the name tagger's; empty: the schema's name lists alone
 };
 

@@ -22,6 +22,7 @@ std::span<const Blob> TclassStop();      // /words/stop twice (sentiment list)
 std::span<const Blob> TclassSequence();  // /words/sequence (sentiment list)
 std::span<const Blob> Geo();             // /geo
 std::span<const Blob> KeywordDf();       // /keywords/df
+std::span<const Blob> ClassifyTokens();  // /classify/tokens
 std::span<const Blob> Ner();             // /ner (the name tagger's model)
 std::span<const Blob> Nclass();  // /nclass/categories, documents, phrases, meta
 std::span<const Blob> Tclass();  // /tclass/categories, documents, phrases, meta

@@ -4,8 +4,9 @@
 # shared data folder at ../shared/data (corpora for the word lists).
 #   bash tools/build-data.sh                 every step
 #   bash tools/build-data.sh --only geo,words
-#   bash tools/build-data.sh --only models    the two classifier models and the
-#                                             keyword document frequencies only
+#   bash tools/build-data.sh --only models    the two classifier models, the keyword
+#                                             document frequencies and the frequent
+#                                             tokens only
 #   bash tools/build-data.sh --only schema    the keyword schema (reads data/forms.gz)
 #   bash tools/build-data.sh --only ner       the name tagger (reads data/forms.gz, schema.gz, geo.gz)
 # Further data tools add their steps at the end of this script.

@@ -109,7 +109,6 @@ class Borrowed {
 Store Store::Build(std::string_view text) {
   ListIndex::Builder builder(std::min<std::size_t>(131072, text.size() / 4 + 16));
   Store store;
-  store.stamp_.Renew();
   // At most one key per line.
   store.filter_ = KeyFilter(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string lower;

@@ -43,7 +43,6 @@
 #include "util/function_ref.h"
 #include "util/status.h"
 #include "word/hyphen.h"
-#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::word::stem {
@@ -66,15 +65,11 @@ class Store {
   std::size_t size() const { return index_.keys(); }
   // The length in bytes of the longest key.
   std::size_t max_key() const { return max_key_; }
-  // The stamp of the content (word/serial.h): new for every Build, kept by
-  // copies, 0 for a store never built or moved from.
-  std::uint64_t serial() const { return stamp_.value(); }
 
  private:
   ListIndex index_;
   KeyFilter filter_;  // every key with an entry
   std::size_t max_key_ = 0;
-  Stamp stamp_;
 };
 
 // Receives one stem; the view is valid only during the call.
@@ -97,10 +92,6 @@ class Processor {
   // grown to the longest result, stemming allocates nothing.
   void ProcessInto(std::string_view word, std::string* out) const;
 
-  // The stamps of the two stores: processors whose stamps are equal and not
-  // 0 stem every word alike.
-  std::uint64_t fixed_serial() const { return fixed_->serial(); }
-  std::uint64_t suffix_serial() const { return suffix_->serial(); }
 
  private:
   bool Run(std::string_view word, util::FunctionRef<bool(std::string_view)> visit, int splits) const;

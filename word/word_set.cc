@@ -23,7 +23,6 @@ void AddFields(std::string_view text, WordSet& set) {
 }  // namespace
 
 void WordSet::Add(std::string_view s) {
-  stamp_.Renew();
   strings_.Add(s);
   for (std::size_t at = s.find('_'); at != std::string_view::npos; at = s.find('_', at + 1)) {
     prefixes_.Add(s.substr(0, at));

@@ -23,8 +23,8 @@
 #include <span>
 #include <string_view>
 
+#include "util/function_ref.h"
 #include "util/status.h"
-#include "word/serial.h"
 #include "word/string_table.h"
 
 namespace lexora::word {
@@ -54,12 +54,15 @@ class Store {
   // this of a word skips the join of a word and the next one.
   virtual bool Follows(std::string_view /*word*/) const { return true; }
 
-  // A stamp of the list's answers (word/serial.h), for callers that keep
-  // answers across documents: two calls giving the same number, not 0, promise
-  // the same answers to every question above, whatever object gave them. The
-  // default, 0, promises nothing, and such a list is asked afresh for every
-  // document.
-  virtual std::uint64_t Serial() const { return 0; }
+  // Calls each(join) for every join of two words, w1 "_" w2 with one "_",
+  // that Check accepts or Extends (and perhaps for others), apart from joins
+  // holding a word this list Absorbs, and returns true; a caller so learns
+  // every such answer up front. The default, for a list that cannot tell
+  // them, calls nothing and returns false.
+  virtual bool EachPair(util::FunctionRef<void(std::string_view)> /*each*/) const {
+    return false;
+  }
+
 };
 
 // A set of strings. Besides the entries it keeps every part of an entry that
@@ -86,9 +89,12 @@ class WordSet {
     return word.find('_') != std::string_view::npos || pieces_.Contains(word);
   }
   std::size_t size() const { return strings_.size(); }
-  // The stamp of the content (word/serial.h): new with every Add, kept by
-  // copies, 0 for a set nothing was ever added to or one moved from.
-  std::uint64_t serial() const { return stamp_.value(); }
+  // Calls each(s) for every entry and every kept entry beginning that holds
+  // exactly one "_".
+  void EachPair(util::FunctionRef<void(std::string_view)> each) const {
+    strings_.EachPair(each);
+    prefixes_.EachPair(each);
+  }
 
  private:
   // Strings in a table behind a filter.
@@ -104,13 +110,19 @@ class WordSet {
       return filter_.MayContain(s) && table_.Find(s) != StringTable::kNone;
     }
     std::size_t size() const { return table_.size(); }
+    void EachPair(util::FunctionRef<void(std::string_view)> each) const {
+      for (std::uint32_t id = 0; id < table_.size(); ++id) {
+        const std::string_view s = table_.At(id);
+        const std::size_t at = s.find('_');
+        if (at != std::string_view::npos && s.find('_', at + 1) == std::string_view::npos) each(s);
+      }
+    }
 
    private:
     StringTable table_;
     KeyFilter filter_;
   };
 
-  Stamp stamp_;
   Keys strings_;
   Keys prefixes_;
   Keys pieces_;
@@ -176,8 +188,10 @@ class WordList final : public Store {
   bool Follows(std::string_view word) const override {
     return Absorbs(word) || set_->Follows(word);
   }
-  // Each list has a set of its own, so the set's stamp names the answers.
-  std::uint64_t Serial() const override { return set_->serial(); }
+  bool EachPair(util::FunctionRef<void(std::string_view)> each) const override {
+    set_->EachPair(each);
+    return true;
+  }
 
  private:
   const WordSet* set_;
@@ -192,7 +206,9 @@ class ListStorage final : public Store {
   bool Absorbs(std::string_view word) const override { return List().Absorbs(word); }
   bool Extends(std::string_view prefix) const override { return List().Extends(prefix); }
   bool Follows(std::string_view word) const override { return List().Follows(word); }
-  std::uint64_t Serial() const override { return List().Serial(); }
+  bool EachPair(util::FunctionRef<void(std::string_view)> each) const override {
+    return List().EachPair(each);
+  }
 
  private:
   static WordList List() {

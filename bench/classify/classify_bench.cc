@@ -20,28 +20,21 @@
 //                      stage's CPU time over the tokenizer's (x_*) and each
 //                      step's share of Classify (share_*):
 //     tokenize   the bare tokenizer
-//     stem       + stemming of every token (ProcessInto), for comparison:
-//                the fetcher stems only the tokens its vocabulary lacks
-//     fetch      the Fetcher: tokenizer, vocabulary, window, stemming and
-//                list lookups of new words and of joins (share_fetch: all
-//                but the tokenizer)
-//     classify   + phrase lookups of new words and joins, and scoring
-//                (share_phrases: all but the fetcher)
+//     stem       + stemming of every token (ProcessInto), for comparison
+//     fetch      the Fetcher without a lexicon: tokenizer, window, stemming
+//                and list lookups of each distinct word, and of joins
+//                (share_fetch: all but the tokenizer)
+//     classify   + phrase lookups and scoring (share_phrases: all but the
+//                fetcher)
 //     reference  the Reference classification
 //   Measuring the stages inside one iteration, on the thread's CPU clock,
 //   keeps their ratios steady on a loaded machine.
 //
-// The fetcher's vocabulary outlives the document (classify/vocabulary.h), so
-// a text classified over and over, as above, finds every word known after
-// the first round. Stream measures the usual case instead: each iteration
-// takes the next 32 articles of the corpus, whole (2.3 KB on average),
-// tokenizes them, classifies them (x_classify), and classifies them again
-// with lists that give no stamp, so that the vocabulary lives for one article
-// only (x_per_document); hits is the share of the classifier's tokens its
-// vocabulary already knew, over the whole run. The corpus wraps around after
-// 952 articles; its 38 thousand distinct words are more than one vocabulary
-// holds, so it makes room (keeping its most used words) more than once a
-// round.
+// Stream measures the service's case: each iteration takes the next 32
+// articles of the corpus, whole (2.3 KB on average), tokenizes them,
+// classifies them with the lexicon of the frequent tokens, as the service
+// does (x_classify), and without (x_no_lexicon); hits is the share of the
+// tokens the lexicon holds, over the whole corpus.
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -54,6 +47,7 @@
 #include "bench/articles.h"
 #include "classify/classifier.h"
 #include "classify/fetcher.h"
+#include "classify/lexicon.h"
 #include "classify/nclass.h"
 #include "classify/tclass.h"
 #include "tests/classify/reference_classify.h"
@@ -72,6 +66,8 @@ class Corpus {
   }
 
   bool ok() const { return !text_.empty(); }
+  // The frequent tokens, one a line.
+  const std::string& Tokens() const { return tokens_; }
   // Every article, title and body.
   const std::vector<std::string>& Articles() const { return articles_; }
   // The first kb kilobytes of the text, cut at a character boundary.
@@ -81,7 +77,7 @@ class Corpus {
   Corpus() {
     if (!word::stem::Init().ok() || !word::stop::Init().ok() || !word::sequence::Init().ok() ||
         !word::tclass::stop::Init().ok() || !word::tclass::sequence::Init().ok() ||
-        !nclass::Init().ok() || !tclass::Init().ok()) {
+        !nclass::Init().ok() || !tclass::Init().ok() || !LoadTokens(tokens_).ok()) {
       return;
     }
     for (const bench::Article& article : bench::ReadArticles()) {
@@ -91,6 +87,7 @@ class Corpus {
   }
 
   std::string text_;
+  std::string tokens_;
   std::vector<std::string> articles_;
 };
 
@@ -217,48 +214,17 @@ void BM_Stages(benchmark::State& state) {
       tokenize * 1e6 / static_cast<double>(state.iterations() * static_cast<std::uint64_t>(rounds));
 }
 
-// A list as it is, but without its stamp: a fetcher over it keeps its
-// vocabulary for one document only.
-class Unstamped final : public Store {
- public:
-  explicit Unstamped(const Store& list) : list_(&list) {}
-  bool Check(std::string_view s) const override { return list_->Check(s); }
-  bool Absorbs(std::string_view w) const override { return list_->Absorbs(w); }
-  bool Extends(std::string_view p) const override { return list_->Extends(p); }
-  bool Follows(std::string_view w) const override { return list_->Follows(w); }
-
- private:
-  const Store* list_;
-};
-
-// The share of a classifier's tokens with a memo (single words and joins of
-// two) whose memo was already written (known to the vocabulary from an
-// earlier token or document). The
-// memo is written as the classifier writes it, so this fetcher and the
-// classifier's share one vocabulary.
+// The share of the tokens of a text that the lexicon holds.
 struct Hits {
-  std::uint64_t known = 0, words = 0;
+  std::uint64_t known = 0, tokens = 0;
 };
 
-std::size_t CountHits(std::string_view text, const word::stem::Processor& lr, Hits& hits) {
-  const word::sequence::Storage seq;
-  const word::stop::Storage stop;
-  const PhraseIndex& index = nclass::Tables().scoring;
-  auto made = Fetcher::New(text, &seq, &stop, lr, index.serial());
-  std::size_t n = 0;
-  while (auto token = made.fetcher->Token()) {
-    if (std::uint32_t* memo = made.fetcher->Memo()) {
-      ++hits.words;
-      if (*memo != Fetcher::kMemoUnset) {
-        ++hits.known;
-      } else {
-        const std::uint32_t id = index.Find(*token);
-        *memo = id != PhraseIndex::kNone && stop.Check(*token) ? PhraseIndex::kNone : id;
-      }
-    }
-    n += token->size();
+void CountHits(std::string_view text, const Lexicon& lexicon, Hits& hits) {
+  auto made = text::Tokenizer::New(text);
+  while (auto token = made.tokenizer->Token()) {
+    ++hits.tokens;
+    if (lexicon.Find(*token, word::StringTable::Hash(*token)) != Lexicon::kNone) ++hits.known;
   }
-  return n;
 }
 
 void BM_Stream(benchmark::State& state) {
@@ -267,12 +233,13 @@ void BM_Stream(benchmark::State& state) {
   const word::stem::Processor lr = word::stem::NewProcessor();
   const word::sequence::Storage seq;
   const word::stop::Storage stop;
-  const Unstamped plainSeq(seq), plainStop(stop);
-  const Classifier stamped = nclass::NewClassifier();
-  const Classifier perDocument(nclass::Tables(), &plainSeq, &plainStop, lr);
+  const Lexicon::View view[] = {{&seq, &stop, &nclass::Tables().scoring}};
+  const Lexicon lexicon = Lexicon::Build(Corpus::Get().Tokens(), lr, view);
+  const Classifier withLexicon(nclass::Tables(), &seq, &stop, lr, &lexicon);
+  const Classifier plain(nclass::Tables(), &seq, &stop, lr);
   constexpr std::size_t kBatch = 32;
   std::size_t next = 0;
-  double tokenize = 0, classify = 0, cold = 0;
+  double tokenize = 0, classify = 0, bare = 0;
   std::uint64_t bytes = 0;
   for (auto _ : state) {
     const std::size_t first = next;
@@ -285,24 +252,20 @@ void BM_Stream(benchmark::State& state) {
       return ThreadSeconds() - start;
     };
     tokenize += each([&](const std::string& a) { return Tokenize(a); });
-    classify += each([&](const std::string& a) { return stamped.Classify(a).weights.size(); });
-    if (!getenv("NOCOLD")) cold += each([&](const std::string& a) { return perDocument.Classify(a).weights.size(); });
+    classify += each([&](const std::string& a) { return withLexicon.Classify(a).weights.size(); });
+    bare += each([&](const std::string& a) { return plain.Classify(a).weights.size(); });
     for (std::size_t i = 0; i < kBatch; ++i) {
       bytes += articles[(first + i) % articles.size()].size();
     }
   }
   state.counters["x_classify"] = classify / tokenize;
-  state.counters["x_per_document"] = cold / tokenize;
+  state.counters["x_no_lexicon"] = bare / tokenize;
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kBatch));
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
-  // How often a word was known, on a second pass of the same kind (the
-  // counting fetcher shares the classifier's vocabulary).
   Hits hits;
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    benchmark::DoNotOptimize(CountHits(articles[(next + i) % articles.size()], lr, hits));
-  }
+  for (const std::string& article : articles) CountHits(article, lexicon, hits);
   state.counters["hits"] =
-      hits.words == 0 ? 0.0 : static_cast<double>(hits.known) / static_cast<double>(hits.words);
+      hits.tokens == 0 ? 0.0 : static_cast<double>(hits.known) / static_cast<double>(hits.tokens);
 }
 
 #define SIZES(fn) BENCHMARK(fn)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond)

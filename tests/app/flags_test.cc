@@ -120,7 +120,7 @@ TEST(LoadersTest, SlotsInTheStartUpOrder) {
       "sentiment classifier", "document classifier", "general stop words", "sentiment stop words",
       "general sequences",    "sentiment sequences", "word forms",        "stemmer",
       "gazetteer",            "name tagger",         "schema",
-      "keyword frequencies"};
+      "frequent tokens",      "keyword frequencies"};
   ASSERT_EQ(t.size(), names.size());
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(t[i].name, names[i]);
 }

@@ -37,12 +37,11 @@ class SetStore final : public Store {
 };
 
 // A word list over a word::WordSet with the rules and hints of the
-// program's own lists, and, like them, the set's stamp: a fetcher keeps its
-// answers across documents. The stamp differs between the two rules, so one
-// set may serve as a stop list and as a sequence list.
-class StampedList final : public Store {
+// program's own lists, so one set may serve as a stop list and as a sequence
+// list.
+class ListStore final : public Store {
  public:
-  StampedList(const word::WordSet& set, bool stop) : set_(&set), stop_(stop) {}
+  ListStore(const word::WordSet& set, bool stop) : set_(&set), stop_(stop) {}
   bool Check(std::string_view s) const override {
     return stop_ ? word::stop::Check(*set_, s) : set_->Contains(s);
   }
@@ -51,9 +50,9 @@ class StampedList final : public Store {
   bool Follows(std::string_view w) const override {
     return Absorbs(w) || set_->Follows(w);
   }
-  std::uint64_t Serial() const override {
-    const std::uint64_t serial = set_->serial();
-    return stop_ && serial != 0 ? serial ^ (std::uint64_t{1} << 63) : serial;
+  bool EachPair(util::FunctionRef<void(std::string_view)> each) const override {
+    set_->EachPair(each);
+    return true;
   }
 
  private:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classify/fetcher.h"
+#include "classify/lexicon.h"
 #include "tests/classify/fakes.h"
 #include "tests/shared_text.h"
 #include "text/buffer.h"
@@ -50,9 +51,10 @@ std::vector<std::string> Reference(std::string_view text, const Store& seq, cons
 }
 
 std::vector<std::string> Fetched(std::string_view text, const Store& seq, const Store& stop,
-                                 const word::stem::Processor& lr) {
+                                 const word::stem::Processor& lr, const Lexicon* lexicon,
+                                 std::size_t view) {
   std::vector<std::string> out;
-  NewFetcherResult made = Fetcher::New(text, &seq, &stop, lr);
+  NewFetcherResult made = Fetcher::New(text, &seq, &stop, lr, lexicon, view);
   if (made.fetcher == nullptr) return {"error: " + made.status.message()};
   while (const auto token = made.fetcher->Token()) out.emplace_back(*token);
   return out;
@@ -60,9 +62,10 @@ std::vector<std::string> Fetched(std::string_view text, const Store& seq, const 
 
 // Empty when both streams agree; else where they part.
 std::string Diff(std::string_view text, const Store& seq, const Store& stop,
-                 const word::stem::Processor& lr) {
+                 const word::stem::Processor& lr, const Lexicon* lexicon = nullptr,
+                 std::size_t view = 0) {
   const std::vector<std::string> want = Reference(text, seq, stop, lr);
-  const std::vector<std::string> got = Fetched(text, seq, stop, lr);
+  const std::vector<std::string> got = Fetched(text, seq, stop, lr, lexicon, view);
   if (got == want) return "";
   std::size_t i = 0;
   while (i < got.size() && i < want.size() && got[i] == want[i]) ++i;
@@ -170,22 +173,24 @@ TEST(FetcherReference, CatchesAWrongSkip) {
   EXPECT_EQ(Diff("x c d e x", badFollows, stop, stemmer.Processor()), "");
 }
 
-// With stamped lists the fetcher keeps its vocabulary from one text to the
-// next: the random texts again, one after the other on one thread, then one
-// text with more distinct words than a vocabulary holds (it makes room
-// mid-text, keeping the words in the window and the frequent ones) and words
-// too long to be kept.
-TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
+// With a lexicon of some of the words (the others worked out per text): the
+// random texts again, then one text with many distinct words, and words of
+// every length, some too long for the fetcher's inline copy.
+TEST(FetcherReference, WithALexicon) {
   std::vector<std::string_view> stopText{kStopText};
   const word::WordSet stopSet = word::stop::ReadData(stopText);
   const word::WordSet seqSet = word::sequence::ReadData(kSequenceText);
-  const testing::StampedList stop(stopSet, true);
-  const testing::StampedList seq(seqSet, false);
-  const FixtureStemmer stemmer;
+  const testing::ListStore stop(stopSet, true);
+  const testing::ListStore seq(seqSet, false);
+  const FixtureStemmer stemmer("b bb\nx@y x@y z\n");
+  const PhraseIndex none;
+  const Lexicon::View view[] = {{&seq, &stop, &none}};
+  const Lexicon lexicon = Lexicon::Build("a\nb\nd\nx@y\nw7\nw12\n" + std::string(60, 'q'),
+                                         stemmer.Processor(), view);
   std::mt19937 rng(20240611);
   for (int round = 0; round < 500; ++round) {
     const std::string text = RandomText(rng, 1 + round % 60);
-    const std::string diff = Diff(text, seq, stop, stemmer.Processor());
+    const std::string diff = Diff(text, seq, stop, stemmer.Processor(), &lexicon);
     ASSERT_EQ(diff, "") << "round " << round;
   }
 
@@ -195,7 +200,7 @@ TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
     if (i % 7 == 0) many += "a b c d e a b ";
     if (i % 1001 == 0) many += "x@y ";
   }
-  EXPECT_EQ(Diff(many, seq, stop, stemmer.Processor()), "");
+  EXPECT_EQ(Diff(many, seq, stop, stemmer.Processor(), &lexicon), "");
   // Words of every length from 1 byte to past the fetcher's inline copy,
   // no two bytes alike at a short distance.
   std::string lengths;
@@ -203,14 +208,16 @@ TEST(FetcherReference, StampedListsAcrossTextsAndPastTheVocabularysBounds) {
     for (int i = 0; i < n; ++i) lengths += static_cast<char>('a' + (i * 7 + n) % 26);
     lengths += n % 3 ? " " : " a b ";
   }
-  EXPECT_EQ(Diff(lengths + lengths, seq, stop, stemmer.Processor()), "");
+  EXPECT_EQ(Diff(lengths + lengths + std::string(60, 'q'), seq, stop, stemmer.Processor(), &lexicon),
+            "");
   const std::string longWord(3000, 'a');
   const std::string longText = "a " + longWord + " b c " + longWord + " " + longWord + "\n";
-  EXPECT_EQ(Diff(longText + longText, seq, stop, stemmer.Processor()), "");
+  EXPECT_EQ(Diff(longText + longText, seq, stop, stemmer.Processor(), &lexicon), "");
 }
 
-// The program's own stemmer and lists (general and sentiment), on a few fixed
-// sentences, the test fixtures and the reviews of the shared data when present.
+// The program's own stemmer and lists (general and sentiment), without and
+// with the lexicon of its frequent tokens, on a few fixed sentences, the test
+// fixtures and the reviews of the shared data when present.
 TEST(FetcherReference, RealListsAndText) {
   static const bool loaded = word::stem::Init().ok() && word::stop::Init().ok() &&
                              word::sequence::Init().ok() && word::tclass::stop::Init().ok() &&
@@ -234,9 +241,19 @@ TEST(FetcherReference, RealListsAndText) {
       !reviews.empty()) {
     texts.push_back(std::move(reviews));
   }
+  // And with the lexicon of the program's training tokens, a view for each
+  // pair of lists.
+  std::string tokens;
+  ASSERT_TRUE(LoadTokens(tokens).ok());
+  const PhraseIndex none;
+  const Lexicon::View views[] = {{&seq, &stop, &none}, {&tseq, &tstop, &none}};
+  const Lexicon lexicon = Lexicon::Build(tokens, lr, views);
+  ASSERT_GT(lexicon.size(), 1000u);
   for (const std::string& text : texts) {
     EXPECT_EQ(Diff(text, seq, stop, lr), "") << "general lists";
     EXPECT_EQ(Diff(text, tseq, tstop, lr), "") << "sentiment lists";
+    EXPECT_EQ(Diff(text, seq, stop, lr, &lexicon, 0), "") << "general lists, lexicon";
+    EXPECT_EQ(Diff(text, tseq, tstop, lr, &lexicon, 1), "") << "sentiment lists, lexicon";
   }
 }
 

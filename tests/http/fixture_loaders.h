@@ -58,6 +58,8 @@ inline std::vector<std::function<util::Status(miner::Resources&)>> FixtureLoader
         word::Init(schema.text, r.schema);
         return util::Status::Ok();
       },
+      // No frequent tokens: the classifiers work out every token per text.
+      [](R&) { return util::Status::Ok(); },
       // No corpus frequencies: keyword ties stay in text order.
       [](R&) { return util::Status::Ok(); },
   };

@@ -17,11 +17,14 @@
 // --dev     leave the held-out items out altogether, keep a fifth of the
 //           training part aside and measure on it (for choosing how to train
 //           without looking at the held-out items)
+// --tokens-only  write classify-tokens.gz (below) and nothing else
 //
 // Besides the models it writes the keywords' document frequency over the
 // training articles of the news corpora (keyword-df.gz in --out; not with
 // --check), found by the service's own keyword search over the forms and
-// schema compiled into the tool.
+// schema compiled into the tool, and the most frequent tokens of the
+// training items (classify-tokens.gz in --out; not with --check or --dev),
+// which the classifiers work out once at start-up.
 //
 // Every step is deterministic: the same corpora, tables and lists give the
 // same model bytes and the same report.
@@ -33,6 +36,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -77,7 +81,49 @@ struct Options {
   std::string split_listing;  // empty: none
   bool check = false;
   bool dev = false;
+  bool tokens_only = false;
 };
+
+// A bound on the tokens classify-tokens.gz holds. The training items have
+// about 88,000 distinct tokens, all kept; a token they lack is worked out
+// per text.
+constexpr std::size_t kFrequentTokens = 200000;
+
+// The kFrequentTokens most frequent tokens of the tokenizer over the
+// training items, one a line, most frequent first (equals in byte order).
+std::string FrequentTokens(const std::vector<const Corpus*>& corpora) {
+  std::map<std::string, std::uint64_t, std::less<>> counts;
+  std::uint64_t total = 0;
+  for (const Corpus* corpus : corpora) {
+    for (const Item& item : corpus->items) {
+      if (item.held_out) continue;
+      auto made = text::Tokenizer::New(std::string_view(item.text));
+      if (made.tokenizer == nullptr) continue;
+      while (const std::optional<std::string_view> token = made.tokenizer->Token()) {
+        auto it = counts.find(*token);
+        if (it == counts.end()) it = counts.emplace(std::string(*token), 0).first;
+        ++it->second;
+        ++total;
+      }
+    }
+  }
+  std::vector<std::pair<std::uint64_t, std::string_view>> ranked;
+  for (const auto& [token, count] : counts) ranked.emplace_back(count, token);
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second < b.second;
+  });
+  ranked.resize(std::min(ranked.size(), kFrequentTokens));
+  std::string out;
+  std::uint64_t covered = 0;
+  for (const auto& [count, token] : ranked) {
+    out.append(token).push_back('\n');
+    covered += count;
+  }
+  std::fprintf(stderr, "frequent tokens: %zu of %zu distinct, %.1f%% of %llu tokens\n",
+               ranked.size(), counts.size(), total ? 100.0 * covered / total : 0.0,
+               static_cast<unsigned long long>(total));
+  return out;
+}
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -533,6 +579,14 @@ int Run(const Options& opt) {
     if (!WriteFile(opt.split_listing, listing)) return Fail("cannot write " + opt.split_listing);
     return 0;
   }
+  if (!opt.check && !opt.dev) {
+    // Not the majority sentences: they hold the held-out ones of read[2].
+    std::vector<const Corpus*> corpora;
+    for (int i : {0, 1, 2, 3, 5, 6, 7}) corpora.push_back(&read[i].corpus);
+    const std::string path = opt.out + "/classify-tokens.gz";
+    if (!WriteFile(path, Gzip(FrequentTokens(corpora)))) return Fail("cannot write " + path);
+    if (opt.tokens_only) return 0;
+  }
   if (opt.dev) {
     for (ReadResult& r : read) {
       std::erase_if(r.corpus.items, [](const Item& item) { return item.held_out; });
@@ -622,6 +676,10 @@ int main(int argc, char** argv) {
     if (a == "--report") value = &opt.report;
     if (a == "--df-listing") value = &opt.df_listing;
     if (a == "--split-listing") value = &opt.split_listing;
+    if (a == "--tokens-only") {
+      opt.tokens_only = true;
+      continue;
+    }
     if (a == "--check" || a == "--dev") {
       (a == "--check" ? opt.check : opt.dev) = true;
       continue;
@@ -630,7 +688,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: lexora_models [--shared DIR] [--afinn FILE] [--out DIR] "
                    "[--report FILE] [--df-listing FILE] [--split-listing FILE] [--check] "
-                   "[--dev]\n");
+                   "[--dev] [--tokens-only]\n");
       return 2;
     }
     *value = argv[++i];
