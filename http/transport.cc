@@ -202,6 +202,7 @@ struct Transport::Impl {
   void BeginShutdown();
   void Register(const std::shared_ptr<ConnBase>& c);
   void Unregister(ConnBase* c);
+  std::vector<std::shared_ptr<ConnBase>> Live();  // the open connections
 
   const Router& router;
   const TransportOptions options;
@@ -330,26 +331,22 @@ void Transport::Impl::BeginShutdown() {
   stopping = true;
   boost::system::error_code ec;
   if (acceptor) acceptor->close(ec);
-  std::vector<std::shared_ptr<ConnBase>> live;
-  {
-    std::lock_guard lock(conns_mu);
-    for (auto& [raw, weak] : conns) {
-      if (auto c = weak.lock()) live.push_back(std::move(c));
-    }
-  }
-  for (auto& c : live) c->Stop();
+  const std::vector<std::shared_ptr<ConnBase>> live = Live();
+  for (const auto& c : live) c->Stop();
   if (live.empty()) return;
   grace.emplace(strand, kGrace);
   grace->async_wait([this](boost::system::error_code) {
-    std::vector<std::shared_ptr<ConnBase>> rest;
-    {
-      std::lock_guard lock(conns_mu);
-      for (auto& [raw, weak] : conns) {
-        if (auto c = weak.lock()) rest.push_back(std::move(c));
-      }
-    }
-    for (auto& c : rest) c->Kill();
+    for (const auto& c : Live()) c->Kill();
   });
+}
+
+std::vector<std::shared_ptr<ConnBase>> Transport::Impl::Live() {
+  std::vector<std::shared_ptr<ConnBase>> live;
+  std::lock_guard lock(conns_mu);
+  for (auto& [raw, weak] : conns) {
+    if (auto c = weak.lock()) live.push_back(std::move(c));
+  }
+  return live;
 }
 
 asio::awaitable<void> Transport::Impl::AcceptLoop() {
@@ -372,20 +369,16 @@ asio::awaitable<void> Transport::Impl::AcceptLoop() {
     boost::system::error_code ignored;
     sock.set_option(tcp::no_delay(true), ignored);
     const auto remote = sock.remote_endpoint(ignored);
+    const auto start = [&](auto c) {
+      c->remote = FormatAddr(remote);
+      Register(c);
+      asio::co_spawn(c->stream.get_executor(), Session(c),
+                     [this, raw = c.get()](std::exception_ptr) { Unregister(raw); });
+    };
     if (tls) {
-      using Stream = beast::ssl_stream<beast::tcp_stream>;
-      auto c = std::make_shared<Conn<Stream>>(std::move(sock), *tls);
-      c->remote = FormatAddr(remote);
-      Register(c);
-      asio::co_spawn(c->stream.get_executor(), Session(c),
-                     [this, raw = c.get()](std::exception_ptr) { Unregister(raw); });
+      start(std::make_shared<Conn<beast::ssl_stream<beast::tcp_stream>>>(std::move(sock), *tls));
     } else {
-      using Stream = beast::tcp_stream;
-      auto c = std::make_shared<Conn<Stream>>(std::move(sock));
-      c->remote = FormatAddr(remote);
-      Register(c);
-      asio::co_spawn(c->stream.get_executor(), Session(c),
-                     [this, raw = c.get()](std::exception_ptr) { Unregister(raw); });
+      start(std::make_shared<Conn<beast::tcp_stream>>(std::move(sock)));
     }
   }
   accept_done.set_value();
