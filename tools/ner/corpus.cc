@@ -83,10 +83,10 @@ bool HeldOut(std::string_view id) {
   return h % 3 == 0;
 }
 
-bool Validation(std::string_view id) {
+bool Validation(std::string_view id, int fold) {
   std::uint64_t h = lexora::ner::Hash("validation:");
   h = lexora::ner::Hash(id, h);
-  return h % 4 == 0;
+  return h % 4 == static_cast<std::uint64_t>(fold);
 }
 
 std::string FlagValue(int argc, char** argv, int& i) {

@@ -35,10 +35,12 @@
 //   lexora_ner_eval --shared ../shared/data --data data [--model FILE]
 //                   [--names all|schema] [--top N] [--labels tools/data/eval]
 //                   [--mapping both|reader|labels] [--set held-out|validation]
+//                   [--fold 0-3]
 //
 // --set validation measures the validation quarter of the training documents
-// instead (corpus.h; give it the trial model of lexora_ner_train --trial):
-// the figures that merge rules and thresholds are chosen by.
+// instead (corpus.h; give it the trial model of lexora_ner_train --trial with
+// the same --fold): the figures that merge rules and thresholds are chosen
+// by. The four folds together cover every training document.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -287,6 +289,7 @@ int Main(int argc, char** argv) {
   std::string labels_dir = "tools/data/eval";
   std::string mapping = "both";
   bool validation = false;
+  int fold = 0;
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
@@ -307,6 +310,8 @@ int Main(int argc, char** argv) {
       mapping = next();
     else if (v == "--set")
       validation = next() == "validation";
+    else if (v == "--fold")
+      fold = std::stoi(next());
     else
       throw std::runtime_error("unknown argument " + v);
   }
@@ -351,7 +356,7 @@ int Main(int argc, char** argv) {
     std::map<std::string, std::pair<std::array<Tally, kKinds>, std::size_t>> by_source;
     std::size_t docs = 0;
     for (const auto& d : hand) {
-      if (validation ? HeldOut(d.id) || !Validation(d.id) : !HeldOut(d.id)) continue;
+      if (validation ? HeldOut(d.id) || !Validation(d.id, fold) : !HeldOut(d.id)) continue;
       ++docs;
       auto& [source_tally, source_docs] = by_source[d.source];
       ++source_docs;

@@ -2,6 +2,7 @@
 //
 //   lexora_ner_train --shared ../shared/data --data data --out FILE [--epochs N]
 //                    [--foreign tools/data/lists/first-names-foreign.txt] [--trial FILE]
+//                    [--fold 0-3]
 //
 // A structured averaged perceptron over BIO tags, written here: the
 // training is a few dozen lines, the model must be read by the service's own
@@ -56,6 +57,7 @@ struct Args {
   std::string trial;  // where the model trained without the validation documents goes
   std::string foreign = "tools/data/lists/first-names-foreign.txt";
   int epochs = 6;
+  int fold = 0;  // the validation quarter (corpus.h) the trial model leaves out
 };
 
 std::vector<std::string> SplitTabs(std::string_view line, char sep) {
@@ -444,6 +446,8 @@ int Main(int argc, char** argv) {
       a.foreign = next();
     else if (v == "--trial")
       a.trial = next();
+    else if (v == "--fold")
+      a.fold = std::stoi(next());
     else
       throw std::runtime_error("unknown argument " + v);
   }
@@ -479,7 +483,7 @@ int Main(int argc, char** argv) {
   // the hand-labelled training documents tags them.
   std::vector<const Document*> fit, validation;
   for (const Document* d : train) {
-    (d->source != "wikiner" && Validation(d->id) ? validation : fit).push_back(d);
+    (d->source != "wikiner" && Validation(d->id, a.fold) ? validation : fit).push_back(d);
   }
   std::fprintf(stderr, "choosing thresholds on %zu validation documents\n", validation.size());
   const std::string trial_text = TrainWeights(fit, lexicon_model, forms, a.epochs) + lex_text.str();
