@@ -559,6 +559,128 @@ void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Sp
     if (scores[i] >= model_->MinScore(spans[i].type)) spans[kept++] = spans[i];
   }
   spans.resize(kept);
+  Bodies(words, spans);
+}
+
+std::uint32_t Tagger::WordClasses(std::string_view lower) const {
+  std::uint32_t c = model_->Classes(lower);
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_->Classes(lemmas[k]);
+  return c;
+}
+
+namespace {
+
+bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
+  for (const auto e : ends) {
+    if (s.size() >= e.size() && s.substr(s.size() - e.size()) == e) return true;
+  }
+  return false;
+}
+
+bool IsOpenQuote(const Word& w) {
+  return w.lower == "«" || w.lower == "„" || w.lower == "“" || w.lower == "\"";
+}
+
+}  // namespace
+
+bool Tagger::InsideBody(const Word& w) const {
+  if (w.lower == "по" || w.lower == "при") return true;
+  if ((w.flags & (kLower | kPunct | kLineStart)) != kLower) return false;
+  const auto lemmas = forms_->Lemmas(w.lower);
+  if (lemmas.empty()) return false;
+  bool verb = true;
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (lemmas[k] == w.lower) return false;
+    verb &= EndsWithAny(lemmas[k], {"ть", "ти", "чь", "ться", "тись"});
+  }
+  return !verb;
+}
+
+bool Tagger::BodyAdjective(const Word& w) const {
+  if (w.lower == "по" || w.lower == "при" || !InsideBody(w)) return false;
+  return EndsWithAny(w.lower, {"ого", "его", "ому", "ему", "ым", "им", "ой", "ей", "ую", "юю",
+                               "ая", "яя", "ое", "ее", "ые", "ие", "ых", "их", "ыми", "ими"}) &&
+         EndsWithAny(forms_->Lemmas(w.lower)[0], {"ый", "ий", "ой"});
+}
+
+bool Tagger::IsOrgHead(const Word& w) const {
+  return (w.flags & (kPunct | kUpper | kLatin | kDigit)) == 0 &&
+         (WordClasses(w.lower) & kOrgHead) != 0;
+}
+
+void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const {
+  std::vector<Span> out;
+  out.reserve(spans.size() + 4);
+  std::size_t done = 0;  // words before this belong to a name already
+  for (Span s : spans) {
+    // A head alone is no name: "Министерство" at the start of a sentence.
+    if (s.last == s.first + 1 && s.type != Type::kPerson && IsOrgHead(words[s.first]) &&
+        (words[s.first].flags & kQuoted) == 0) {
+      continue;
+    }
+    if (s.type == Type::kPlace) {
+      for (std::size_t i = s.first; i < s.last; ++i) {
+        if (IsOrgHead(words[i])) {
+          s.type = Type::kOrganisation;
+          break;
+        }
+      }
+    }
+    // The nearest head before a place, with lower-case words between, and
+    // the adjectives before the head: "российского посольства в Токио" is
+    // no body (a preposition that is its own lemma ends it), "разведывательных
+    // служб Пакистана" is.
+    std::size_t h = s.first;
+    if (s.type == Type::kPlace && (words[s.first].flags & kLineStart) == 0) {
+      for (std::size_t j = s.first; j > done && s.first - j < 4;) {
+        const Word& w = words[--j];
+        if (IsOrgHead(w)) {
+          h = j;
+          break;
+        }
+        if (!InsideBody(w)) break;
+      }
+      for (; h < s.first && h > done && (words[h].flags & kLineStart) == 0 &&
+             BodyAdjective(words[h - 1]);) {
+        --h;
+      }
+    }
+    if (h < s.first) {
+      Span body = s;
+      body.type = Type::kOrganisation;
+      body.first = h;
+      body.begin = words[h].begin;
+      out.push_back(body);
+    }
+    out.push_back(s);
+    done = s.last;
+  }
+  // A head right before a quoted name that no span holds.
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    if (!IsOpenQuote(words[i + 1]) || !IsOrgHead(words[i])) continue;
+    std::size_t j = i + 2;
+    bool named = false;
+    while (j < words.size() && j < i + 8 && (words[j].flags & (kQuoted | kPunct)) == kQuoted) {
+      named |= (words[j].flags & (kTitle | kUpper | kLatin | kDigit)) != 0;
+      ++j;
+    }
+    if (!named) continue;
+    Span body;
+    body.type = Type::kOrganisation;
+    body.first = i;
+    body.last = j;
+    body.begin = words[i].begin;
+    body.end = words[j - 1].end;
+    if (std::none_of(out.begin(), out.end(), [&](const Span& s) {
+          return s.begin < body.end && body.begin < s.end;
+        })) {
+      out.push_back(body);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  spans = std::move(out);
 }
 
 namespace {
@@ -580,13 +702,6 @@ bool Inside(const Word& w, Type type, const Word* before) {
   }
   if (type == Type::kPerson) return p == "." && before != nullptr && (before->flags & kSingle) != 0;
   return p == "-";
-}
-
-bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
-  for (const auto e : ends) {
-    if (s.size() >= e.size() && s.substr(s.size() - e.size()) == e) return true;
-  }
-  return false;
 }
 
 }  // namespace

@@ -192,6 +192,78 @@ TEST_F(NerTest, WeakNamesFallBelowTheScoreThreshold) {
   }
 }
 
+TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
+  // A lexicon of heads alone: the rule, not the trained model, is tested.
+  const Model heads = Model::Build(
+      "L министерство 8192\nL администрация 8192\nL служба 8192\nL театр 8192\n"
+      "L партия 8192\nL завод 8192\nL правительство 8192\n");
+  const Tagger tagger(heads, Shipped().forms);
+  struct Given {
+    Type type;
+    std::string text;  // the span's words, their first occurrence
+  };
+  struct Row {
+    std::string name, text;
+    std::vector<Given> spans;
+    std::string want;  // the spans after, "ORG:as written"
+  };
+  const std::vector<Row> rows = {
+      {"a head with oblique words before a place", "Министерство внутренних дел Пакистана заявило.",
+       {{Type::kPlace, "Пакистана"}},
+       "ORG:Министерство внутренних дел Пакистана; LOC:Пакистана"},
+      {"a head right before a place", "Он встретился с главой администрации США вчера.",
+       {{Type::kPlace, "США"}}, "ORG:администрации США; LOC:США"},
+      {"adjectives before the head", "Отчёт разведывательных служб Пакистана готов.",
+       {{Type::kPlace, "Пакистана"}}, "ORG:разведывательных служб Пакистана; LOC:Пакистана"},
+      {"a preposition ends the body", "Рабочие завода в Москве бастуют.",
+       {{Type::kPlace, "Москве"}}, "LOC:Москве"},
+      {"a verb ends the body", "Правительство просит Москву помочь.",
+       {{Type::kPlace, "Москву"}}, "LOC:Москву"},
+      {"a person's name is no body's", "Позиция администрации президента Обамы ясна.",
+       {{Type::kPerson, "Обамы"}}, "PER:Обамы"},
+      {"an organisation stays as tagged", "Пресс-служба завода Renault молчит.",
+       {{Type::kOrganisation, "Renault"}}, "ORG:Renault"},
+      {"a place whose words hold a head is a body", "Ремонт Большого театра закончен.",
+       {{Type::kPlace, "Большого театра"}}, "ORG:Большого театра"},
+      {"a head alone is no name", "Министерство молчит.", {{Type::kPlace, "Министерство"}}, ""},
+      {"a head before a quoted name", "Лидер партии «Новые правые» выступил.", {},
+       "ORG:партии «Новые правые"},
+      {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
+       {{Type::kOrganisation, "Новые правые"}}, "ORG:Новые правые"},
+      {"a quoted common phrase is no name", "Партия «за всё хорошее» выступила.", {}, ""},
+      {"a body does not reach into the name before it",
+       "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
+       "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
+  };
+  for (const Row& r : rows) {
+    std::vector<Word> words;
+    Split(r.text, words);
+    std::vector<Span> spans;
+    for (const Given& g : r.spans) {
+      const std::size_t at = r.text.find(g.text);
+      ASSERT_NE(at, std::string::npos) << r.name;
+      Span s{g.type, words.size(), 0, at, at + g.text.size()};
+      for (std::size_t i = 0; i < words.size(); ++i) {
+        if (words[i].begin >= s.begin && words[i].end <= s.end) {
+          s.first = std::min(s.first, i);
+          s.last = i + 1;
+        }
+      }
+      spans.push_back(s);
+    }
+    tagger.Bodies(words, spans);
+    std::string got;
+    for (const Span& s : spans) {
+      const char* kind = s.type == Type::kPerson         ? "PER"
+                         : s.type == Type::kOrganisation ? "ORG"
+                                                         : "LOC";
+      got += (got.empty() ? "" : "; ") + std::string(kind) + ":" +
+             r.text.substr(s.begin, s.end - s.begin);
+    }
+    EXPECT_EQ(got, r.want) << r.name;
+  }
+}
+
 TEST(SameWordTest, OtherCasesOfOneWord) {
   struct Row {
     std::string a, b;

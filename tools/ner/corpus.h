@@ -25,6 +25,7 @@ struct Document {
   std::string text;
   std::vector<Entity> entities;  // outermost mentions only, text order
   std::vector<Entity> nested;    // mentions inside another one ("Москвы" in "мэрии Москвы")
+  std::vector<Entity> misc;      // WikiNER's other names (works, events, languages)
 };
 
 // Whether a document of a hand-labelled corpus is held out: a third of them,

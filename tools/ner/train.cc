@@ -2,17 +2,18 @@
 //
 //   lexora_ner_train --shared ../shared/data --data data --out FILE [--epochs N]
 //                    [--foreign tools/data/lists/first-names-foreign.txt] [--trial FILE]
-//                    [--fold 0-3]
+//                    [--org-heads tools/data/lists/org-heads.txt] [--fold 0-3]
 //
 // A structured averaged perceptron over BIO tags, written here: the
 // training is a few dozen lines, the model must be read by the service's own
 // inference code with the same features, and every step is deterministic (a
 // fixed visiting order, no threads), so the same inputs give the same bytes.
 // Training data: the hand-labelled factRuEval and UNER documents that the
-// held-out rule (corpus.h) leaves in, and the WikiNER sample (silver). The
+// held-out rule (corpus.h) leaves in, and the WikiNER sample (silver) less
+// the runs of words that hold one of its other names (MISC). The
 // lexicon: the name lists under ../shared/data/ner/lists, the gazetteer, the
-// schema's people, organisations, places and countries, and our list of
-// foreign first names.
+// schema's people, organisations, places and countries, and our lists of
+// foreign first names and of the nouns that head organisations' names.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -56,6 +57,7 @@ struct Args {
   std::string out;
   std::string trial;  // where the model trained without the validation documents goes
   std::string foreign = "tools/data/lists/first-names-foreign.txt";
+  std::string org_heads = "tools/data/lists/org-heads.txt";
   int epochs = 6;
   int fold = 0;  // the validation quarter (corpus.h) the trial model leaves out
 };
@@ -162,6 +164,14 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
       }
     });
   }
+  {
+    // Nouns that head an organisation's name, words split at spaces.
+    const std::string text = ReadFile(a.org_heads);
+    res::ForEachLine(text, [&](std::string_view line) {
+      if (line.empty() || line[0] == '#') return;
+      for (const auto& w : Words(line)) AddForm(lex, w, kOrgHead);
+    });
+  }
   // The schema: words of its people's names, one-word organisations, places
   // and countries.
   res::ForEachLine(schema_text, [&](std::string_view line) {
@@ -250,6 +260,14 @@ std::string TrainWeights(const std::vector<const Document*>& train, const Model&
     const auto gold = GoldTags(*d, words);
     Islands(words, islands);
     for (const auto& [from, to] : islands) {
+      // WikiNER's other names (works, events, languages) are neither
+      // outside every name nor one of the three types: an island that
+      // holds one teaches nothing sure, and is left out.
+      if (std::any_of(d->misc.begin(), d->misc.end(), [&](const Entity& m) {
+            return m.begin < words[to - 1].end && words[from].begin < m.end;
+          })) {
+        continue;
+      }
       Raw r;
       r.hand = d->source != "wikiner";
       for (std::size_t i = from; i < to; ++i) {
@@ -444,6 +462,8 @@ int Main(int argc, char** argv) {
       a.epochs = std::stoi(next());
     else if (v == "--foreign")
       a.foreign = next();
+    else if (v == "--org-heads")
+      a.org_heads = next();
     else if (v == "--trial")
       a.trial = next();
     else if (v == "--fold")
