@@ -685,6 +685,15 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
 
 namespace {
 
+bool IsFunctionWord(std::string_view w) {
+  for (std::string_view p : {"по", "при", "против", "в", "во", "на", "с", "со", "и", "для", "от",
+                             "из", "к", "о", "об", "у", "за", "под", "над", "между", "через",
+                             "а", "или", "до", "без"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
 bool IsParticle(std::string_view w) {
   for (std::string_view p : {"де", "да", "ди", "ван", "фон", "дер", "ибн", "бин", "аль", "эль", "ла",
                              "ле", "дель", "дю", "van", "von", "de", "da", "di", "der", "al", "bin",
@@ -714,7 +723,9 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     auto trimmed = [&](std::size_t i) {
       const Word& w = words[i];
       if ((w.flags & kPunct) != 0) return !(person && w.lower == "." && i > s.first);
-      if (!person && !place) return false;
+      // "Комитет по", "Движения против": a name of a body ends in no
+      // preposition or conjunction.
+      if (!person && !place) return (w.flags & kQuoted) == 0 && IsFunctionWord(w.lower);
       if (person && i == s.first && (w.flags & kSentence) != 0 && s.last > s.first + 1) {
         // "Россиянин Спицов": a common word that begins the sentence.
         const auto lemmas = forms_->Lemmas(w.lower);

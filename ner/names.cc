@@ -325,7 +325,7 @@ std::string Namer::Place(std::span<const Word> words, const Span& span, List* li
   return Join(parts, ' ');
 }
 
-std::string Namer::Organisation(std::span<const Word> words, const Span& span) const {
+std::string Namer::Organisation(std::span<const Word> words, const Span& span, List* list) const {
   std::vector<std::string> parts;
   std::size_t first_word = span.last;
   // A name in quotes is the name without its descriptor: "ОАО «Газпром»".
@@ -339,8 +339,16 @@ std::string Namer::Organisation(std::span<const Word> words, const Span& span) c
     if (first_word == span.last) first_word = i;
     parts.push_back(w.lower);
   }
+  *list = List::kOrg;
   if (parts.empty()) return {};
   if (std::string name = SchemaName(parts, {"=орг"}, nullptr); !name.empty()) return name;
+  // A country or place acting as a body ("США заявили") is where a reader
+  // looks for it: under countries and places.
+  std::string_view label;
+  if (std::string name = SchemaName(parts, {"=страна", "=гео"}, &label); !name.empty()) {
+    *list = label == "=страна" ? List::kCountries : List::kGeo;
+    return name;
+  }
   // Abbreviations and Latin names stay as written; the first word of the rest
   // goes to the nominative when it is a noun.
   if ((words[first_word].flags & (kUpper | kLatin | kDigit)) != 0) return Join(parts, ' ');
@@ -360,8 +368,7 @@ std::string Namer::Normalise(std::span<const Word> words, const Span& span, List
       *list = List::kPeople;
       return Person(words, span);
     case Type::kOrganisation:
-      *list = List::kOrg;
-      return Organisation(words, span);
+      return Organisation(words, span, list);
     case Type::kPlace:
       return Place(words, span, list);
   }
