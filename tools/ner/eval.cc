@@ -28,7 +28,8 @@
 //     too: the text names it, and the lists are of the whole document;
 //   - an organisation or place labelled with the lower-case words that
 //     describe it ("компании Harles und Jentzsch") also matches the name
-//     without them.
+//     without them, and one labelled with a descriptor before its name in
+//     quotes ("ОАО «Газпром»") the quoted name.
 // --mapping labels takes the outermost labels as they are (organisations
 // stay organisations), for comparison; both are measured by default.
 //
@@ -423,6 +424,21 @@ int Main(int argc, char** argv) {
           if (i > 0 && i < words.size()) {
             Name bare = Words(text.substr(words[i].begin), k);
             if (!bare.empty()) g.push_back(std::move(bare));
+          }
+          // The quoted name after a descriptor in capitals: "ОАО «Газпром»"
+          // is Газпром to a reader.
+          while (i < words.size() && (words[i].flags & lexora::ner::kQuoted) == 0 &&
+                 (words[i].flags & (lexora::ner::kUpper | lexora::ner::kPunct)) != 0) {
+            ++i;
+          }
+          std::size_t j = i;
+          while (j < words.size() && (words[j].flags & lexora::ner::kQuoted) != 0) ++j;
+          const bool last = j == words.size() || (j + 1 == words.size() &&
+                                                  (words[j].flags & lexora::ner::kPunct) != 0);
+          if (i > 0 && j > i && last && (words[0].flags & lexora::ner::kQuoted) == 0) {
+            Name quoted =
+                Words(text.substr(words[i].begin, words[j - 1].end - words[i].begin), k);
+            if (!quoted.empty() && !Same(quoted, g.back())) g.push_back(std::move(quoted));
           }
         }
         gold[k].push_back(std::move(g));
