@@ -614,11 +614,6 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
   out.reserve(spans.size() + 4);
   std::size_t done = 0;  // words before this belong to a name already
   for (Span s : spans) {
-    // A head alone is no name: "Министерство" at the start of a sentence.
-    if (s.last == s.first + 1 && s.type != Type::kPerson && IsOrgHead(words[s.first]) &&
-        (words[s.first].flags & kQuoted) == 0) {
-      continue;
-    }
     if (s.type == Type::kPlace) {
       for (std::size_t i = s.first; i < s.last; ++i) {
         if (IsOrgHead(words[i])) {
@@ -626,6 +621,25 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
           break;
         }
       }
+    }
+    // A body's name cut short after its head: "Комитет защиты журналистов",
+    // "Комитета по иностранным делам".
+    if (s.type == Type::kOrganisation && IsOrgHead(words[s.last - 1])) {
+      std::size_t e = s.last;
+      while (e < words.size() && e < s.last + 3 && (words[e].flags & kLineStart) == 0 &&
+             InsideBody(words[e])) {
+        ++e;
+      }
+      while (e > s.last && (words[e - 1].lower == "по" || words[e - 1].lower == "при")) --e;
+      if (e > s.last) {
+        s.last = e;
+        s.end = words[e - 1].end;
+      }
+    }
+    // A head alone is no name: "Министерство" at the start of a sentence.
+    if (s.last == s.first + 1 && s.type != Type::kPerson && IsOrgHead(words[s.first]) &&
+        (words[s.first].flags & kQuoted) == 0) {
+      continue;
     }
     // The nearest head before a place, with lower-case words between, and
     // the adjectives before the head: "российского посольства в Токио" is
@@ -769,7 +783,9 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     }
     if (!person) {
       // A place or organisation ends in a noun: "Свободной", "Карибского"
-      // alone are the start of a name cut short.
+      // alone are the start of a name cut short. The lower-case noun after
+      // it ends the name ("Национального фронта", "Карибского бассейна");
+      // without one the span goes.
       const Word& last = words[s.last - 1];
       if ((last.flags & (kCyrillic | kLatin | kUpper)) == kCyrillic) {
         const auto lemmas = forms_->Lemmas(last.lower);
@@ -777,7 +793,12 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
         if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
             (known & (kGeoName | kTown | kGazetteer | kCountry | kKnownPlace | kOrgName |
                       kKnownOrg)) == 0) {
-          return;
+          if (s.last == words.size() || !InsideBody(words[s.last]) ||
+              words[s.last].lower == "по" || words[s.last].lower == "при" ||
+              EndsWithAny(forms_->Lemmas(words[s.last].lower)[0], {"ый", "ий", "ой"})) {
+            return;
+          }
+          ++s.last;
         }
       }
     }

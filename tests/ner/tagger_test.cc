@@ -192,22 +192,61 @@ TEST_F(NerTest, WeakNamesFallBelowTheScoreThreshold) {
   }
 }
 
-TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
-  // A lexicon of heads alone: the rule, not the trained model, is tested.
-  const Model heads = Model::Build(
+// Spans given by their words' text (the first occurrence), and spans shown
+// as "ORG:as written".
+struct Given {
+  Type type;
+  std::string text;
+};
+
+std::vector<Span> SpansOf(const std::string& text, const std::vector<Word>& words,
+                          const std::vector<Given>& given) {
+  std::vector<Span> spans;
+  for (const Given& g : given) {
+    const std::size_t at = text.find(g.text);
+    EXPECT_NE(at, std::string::npos) << g.text;
+    if (at == std::string::npos) continue;
+    Span s{g.type, words.size(), 0, at, at + g.text.size()};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i].begin >= s.begin && words[i].end <= s.end) {
+        s.first = std::min(s.first, i);
+        s.last = i + 1;
+      }
+    }
+    spans.push_back(s);
+  }
+  return spans;
+}
+
+std::string Show(const std::string& text, const std::vector<Span>& spans) {
+  std::string out;
+  for (const Span& s : spans) {
+    const char* kind = s.type == Type::kPerson         ? "PER"
+                       : s.type == Type::kOrganisation ? "ORG"
+                                                       : "LOC";
+    out += (out.empty() ? "" : "; ") + std::string(kind) + ":" +
+           text.substr(s.begin, s.end - s.begin);
+  }
+  return out;
+}
+
+struct SpanRow {
+  std::string name, text;
+  std::vector<Given> spans;
+  std::string want;  // the spans after
+};
+
+// A lexicon of heads alone: the rules, not the trained model, are tested.
+const Model& Heads() {
+  static const Model heads = Model::Build(
       "L министерство 8192\nL администрация 8192\nL служба 8192\nL театр 8192\n"
-      "L партия 8192\nL завод 8192\nL правительство 8192\n");
-  const Tagger tagger(heads, Shipped().forms);
-  struct Given {
-    Type type;
-    std::string text;  // the span's words, their first occurrence
-  };
-  struct Row {
-    std::string name, text;
-    std::vector<Given> spans;
-    std::string want;  // the spans after, "ORG:as written"
-  };
-  const std::vector<Row> rows = {
+      "L партия 8192\nL завод 8192\nL правительство 8192\nL комитет 8192\n");
+  return heads;
+}
+
+TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
+  const Tagger tagger(Heads(), Shipped().forms);
+  const std::vector<SpanRow> rows = {
       {"a head with oblique words before a place", "Министерство внутренних дел Пакистана заявило.",
        {{Type::kPlace, "Пакистана"}},
        "ORG:Министерство внутренних дел Пакистана; LOC:Пакистана"},
@@ -226,6 +265,12 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
       {"a place whose words hold a head is a body", "Ремонт Большого театра закончен.",
        {{Type::kPlace, "Большого театра"}}, "ORG:Большого театра"},
       {"a head alone is no name", "Министерство молчит.", {{Type::kPlace, "Министерство"}}, ""},
+      {"a body's name cut after its head goes on", "Доклад Комитета защиты журналистов вышел.",
+       {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета защиты журналистов"},
+      {"... up to the words of the name", "Доклад Комитета по иностранным делам вышел.",
+       {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета по иностранным делам"},
+      {"... and no further than a verb", "Комитет поддержал проект.",
+       {{Type::kOrganisation, "Комитет"}}, ""},
       {"a head before a quoted name", "Лидер партии «Новые правые» выступил.", {},
        "ORG:партии «Новые правые"},
       {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
@@ -235,32 +280,35 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
        "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
        "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
   };
-  for (const Row& r : rows) {
+  for (const SpanRow& r : rows) {
     std::vector<Word> words;
     Split(r.text, words);
-    std::vector<Span> spans;
-    for (const Given& g : r.spans) {
-      const std::size_t at = r.text.find(g.text);
-      ASSERT_NE(at, std::string::npos) << r.name;
-      Span s{g.type, words.size(), 0, at, at + g.text.size()};
-      for (std::size_t i = 0; i < words.size(); ++i) {
-        if (words[i].begin >= s.begin && words[i].end <= s.end) {
-          s.first = std::min(s.first, i);
-          s.last = i + 1;
-        }
-      }
-      spans.push_back(s);
-    }
+    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
     tagger.Bodies(words, spans);
-    std::string got;
-    for (const Span& s : spans) {
-      const char* kind = s.type == Type::kPerson         ? "PER"
-                         : s.type == Type::kOrganisation ? "ORG"
-                                                         : "LOC";
-      got += (got.empty() ? "" : "; ") + std::string(kind) + ":" +
-             r.text.substr(s.begin, s.end - s.begin);
-    }
-    EXPECT_EQ(got, r.want) << r.name;
+    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
+  }
+}
+
+TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
+  const Tagger tagger(Heads(), Shipped().forms);
+  const std::vector<SpanRow> rows = {
+      {"a body ends in no preposition", "Доклад Комитета по делам вышел.",
+       {{Type::kOrganisation, "Комитета по"}}, "ORG:Комитета"},
+      {"a name cut after an adjective ends with the noun after it",
+       "Основатель Национального фронта уехал.", {{Type::kOrganisation, "Национального"}},
+       "ORG:Национального фронта"},
+      {"... a place too", "Острова Карибского бассейна.", {{Type::kPlace, "Карибского"}},
+       "LOC:Карибского бассейна"},
+      {"... and without one it goes", "Он из Свободной.", {{Type::kPlace, "Свободной"}}, ""},
+      {"lower-case edges of a place go", "Жители города Тулы.", {{Type::kPlace, "города Тулы"}},
+       "LOC:Тулы"},
+  };
+  for (const SpanRow& r : rows) {
+    std::vector<Word> words;
+    Split(r.text, words);
+    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
+    tagger.Refine(words, spans);
+    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
   }
 }
 
