@@ -578,6 +578,15 @@ bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> end
   return false;
 }
 
+bool IsFunctionWord(std::string_view w) {
+  for (std::string_view p : {"по", "при", "против", "в", "во", "на", "с", "со", "и", "для", "от",
+                             "из", "к", "о", "об", "у", "за", "под", "над", "между", "через",
+                             "а", "или", "до", "без"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
 bool IsOpenQuote(const Word& w) {
   return w.lower == "«" || w.lower == "„" || w.lower == "“" || w.lower == "\"";
 }
@@ -595,6 +604,23 @@ bool Tagger::InsideBody(const Word& w) const {
     verb &= EndsWithAny(lemmas[k], {"ть", "ти", "чь", "ться", "тись"});
   }
   return !verb;
+}
+
+bool Tagger::IsNoun(const Word& w) const {
+  if ((w.flags & (kLower | kPunct)) != kLower || IsFunctionWord(w.lower)) return false;
+  const auto lemmas = forms_->Lemmas(w.lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (!EndsWithAny(lemmas[k], {"ый", "ий", "ой", "ть", "ти", "чь", "ться", "тись"})) return true;
+  }
+  return false;
+}
+
+bool Tagger::IsAdjective(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (EndsWithAny(lemmas[k], {"ый", "ий", "ой"})) return true;
+  }
+  return false;
 }
 
 bool Tagger::BodyAdjective(const Word& w) const {
@@ -699,15 +725,6 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
 
 namespace {
 
-bool IsFunctionWord(std::string_view w) {
-  for (std::string_view p : {"по", "при", "против", "в", "во", "на", "с", "со", "и", "для", "от",
-                             "из", "к", "о", "об", "у", "за", "под", "над", "между", "через",
-                             "а", "или", "до", "без"}) {
-    if (w == p) return true;
-  }
-  return false;
-}
-
 bool IsParticle(std::string_view w) {
   for (std::string_view p : {"де", "да", "ди", "ван", "фон", "дер", "ибн", "бин", "аль", "эль", "ла",
                              "ле", "дель", "дю", "van", "von", "de", "da", "di", "der", "al", "bin",
@@ -751,8 +768,14 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
       }
       return (w.flags & kLower) != 0 && (w.flags & kQuoted) == 0;
     };
+    // "Воробьевых гор", "Белом доме": a lower-case noun after a
+    // capitalised adjective is the place's own word.
+    auto own_noun = [&](std::size_t i) {
+      if (!place || i == s.first || (words[i - 1].flags & (kTitle | kQuoted)) == 0) return false;
+      return IsAdjective(words[i - 1].lower) && IsNoun(words[i]);
+    };
     while (s.first < s.last && trimmed(s.first)) ++s.first;
-    while (s.last > s.first && trimmed(s.last - 1)) --s.last;
+    while (s.last > s.first && trimmed(s.last - 1) && !own_noun(s.last - 1)) --s.last;
     if (s.first == s.last) return;
     bool named = false;
     for (std::size_t i = s.first; i < s.last; ++i) {
@@ -783,22 +806,25 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     }
     if (!person) {
       // A place or organisation ends in a noun: "Свободной", "Карибского"
-      // alone are the start of a name cut short. The lower-case noun after
-      // it ends the name ("Национального фронта", "Карибского бассейна");
-      // without one the span goes.
+      // alone are the start of a name cut short. A capitalised adjective
+      // takes the lower-case noun after it ("Национального фронта", "Белом
+      // доме", "Воробьевых гор"); without one a span whose last word is an
+      // adjective no list knows goes.
       const Word& last = words[s.last - 1];
       if ((last.flags & (kCyrillic | kLatin | kUpper)) == kCyrillic) {
         const auto lemmas = forms_->Lemmas(last.lower);
-        const std::uint32_t known = model_->Classes(last.lower);
-        if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
-            (known & (kGeoName | kTown | kGazetteer | kCountry | kKnownPlace | kOrgName |
-                      kKnownOrg)) == 0) {
-          if (s.last == words.size() || !InsideBody(words[s.last]) ||
-              words[s.last].lower == "по" || words[s.last].lower == "при" ||
-              EndsWithAny(forms_->Lemmas(words[s.last].lower)[0], {"ый", "ий", "ой"})) {
-            return;
-          }
+        const bool adjective =
+            lemmas.empty() ? EndsWithAny(last.lower, {"ого", "его", "ому", "ему", "ым", "ой",
+                                                      "ую", "ых", "их", "ая", "ое", "ые", "ий",
+                                                      "ый"})
+                           : IsAdjective(last.lower);
+        if (adjective && (last.flags & kTitle) != 0 && s.last < words.size() &&
+            IsNoun(words[s.last])) {
           ++s.last;
+        } else if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
+                   (model_->Classes(last.lower) & (kGeoName | kTown | kGazetteer | kCountry |
+                                                   kKnownPlace | kOrgName | kKnownOrg)) == 0) {
+          return;
         }
       }
     }

@@ -221,8 +221,13 @@ class Tagger {
   // that is its own lemma (a nominative, most prepositions) or a form of a
   // verb ends the body: "Лига вынесла решение просить ООН".
   bool InsideBody(const Word& w) const;
-  // Whether a word before a body's head is an adjective of the body's name.
+  // Whether a word before a body's head is an adjective of the body's name
+  // (its first lemma is one: "главой" has the lemma главый too).
   bool BodyAdjective(const Word& w) const;
+  // Whether a lower-case word is a noun, and whether a word is an adjective,
+  // as far as their lemmas tell.
+  bool IsNoun(const Word& w) const;
+  bool IsAdjective(std::string_view lower) const;
 
   const Model* model_;
   const word::forms::Index* forms_;

@@ -302,6 +302,10 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
       {"... and without one it goes", "Он из Свободной.", {{Type::kPlace, "Свободной"}}, ""},
       {"lower-case edges of a place go", "Жители города Тулы.", {{Type::kPlace, "города Тулы"}},
        "LOC:Тулы"},
+      {"... but the noun after a capitalised adjective stays", "Встреча в Белом доме.",
+       {{Type::kPlace, "Белом доме"}}, "LOC:Белом доме"},
+      {"... and ends a place cut after it", "Прогулка по Старому городу.",
+       {{Type::kPlace, "Старому"}}, "LOC:Старому городу"},
   };
   for (const SpanRow& r : rows) {
     std::vector<Word> words;
