@@ -725,6 +725,13 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
 
 namespace {
 
+// A Roman number of two letters or more in capitals ("II", "XIV"): one
+// letter is an initial.
+bool IsRoman(const Word& w) {
+  if ((w.flags & (kUpper | kLatin)) != (kUpper | kLatin) || w.lower.size() < 2) return false;
+  return w.lower.find_first_not_of("ivxlc") == std::string::npos;
+}
+
 bool IsParticle(std::string_view w) {
   for (std::string_view p : {"де", "да", "ди", "ван", "фон", "дер", "ибн", "бин", "аль", "эль", "ла",
                              "ле", "дель", "дю", "van", "von", "de", "da", "di", "der", "al", "bin",
@@ -777,6 +784,10 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     while (s.first < s.last && trimmed(s.first)) ++s.first;
     while (s.last > s.first && trimmed(s.last - 1) && !own_noun(s.last - 1)) --s.last;
     if (s.first == s.last) return;
+    if (person && s.last < words.size() && IsRoman(words[s.last]) &&
+        (words[s.last].flags & kLineStart) == 0) {
+      ++s.last;  // "Тутмоса III"
+    }
     bool named = false;
     for (std::size_t i = s.first; i < s.last; ++i) {
       named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
@@ -845,8 +856,10 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
         part.first = i;
         continue;
       }
-      // A word in capitals inside a person's name is another name ("ТАСС").
-      if (span.type == Type::kPerson && (w.flags & kUpper) != 0 && (w.flags & kSingle) == 0) {
+      // A word in capitals inside a person's name is another name ("ТАСС"),
+      // unless it is the number of a ruler ("Рамзес II").
+      if (span.type == Type::kPerson && (w.flags & kUpper) != 0 && (w.flags & kSingle) == 0 &&
+          !IsRoman(w)) {
         cut = true;
       }
       if (span.type == Type::kPerson && (w.flags & kLower) != 0 && !IsParticle(w.lower)) cut = true;

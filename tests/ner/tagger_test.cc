@@ -306,6 +306,12 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
        {{Type::kPlace, "Белом доме"}}, "LOC:Белом доме"},
       {"... and ends a place cut after it", "Прогулка по Старому городу.",
        {{Type::kPlace, "Старому"}}, "LOC:Старому городу"},
+      {"a ruler's number is part of the name", "Гробница Тутмоса III найдена.",
+       {{Type::kPerson, "Тутмоса"}}, "PER:Тутмоса III"},
+      {"... inside it too", "Правил Рамзес II.", {{Type::kPerson, "Рамзес II"}},
+       "PER:Рамзес II"},
+      {"other capitals split a person's name", "Сказал Иван Петров ТАСС.",
+       {{Type::kPerson, "Иван Петров ТАСС"}}, "PER:Иван Петров"},
   };
   for (const SpanRow& r : rows) {
     std::vector<Word> words;
