@@ -651,12 +651,21 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
     // A body's name cut short after its head: "Комитет защиты журналистов",
     // "Комитета по иностранным делам".
     if (s.type == Type::kOrganisation && IsOrgHead(words[s.last - 1])) {
+      // Genitives after the head ("защиты журналистов"), anything after
+      // "по" or "при"; the name ends in a noun.
       std::size_t e = s.last;
-      while (e < words.size() && e < s.last + 3 && (words[e].flags & kLineStart) == 0 &&
-             InsideBody(words[e])) {
-        ++e;
+      for (bool after_by = false; e < words.size() && e < s.last + 3 &&
+                                  (words[e].flags & kLineStart) == 0 && InsideBody(words[e]);
+           ++e) {
+        const std::string_view w = words[e].lower;
+        if (!after_by && w != "по" && w != "при" &&
+            !EndsWithAny(w, {"а", "я", "ы", "и", "ов", "ев", "ей", "ых", "их", "ого", "его", "ой",
+                             "ий", "дел"})) {
+          break;
+        }
+        after_by |= w == "по" || w == "при";
       }
-      while (e > s.last && (words[e - 1].lower == "по" || words[e - 1].lower == "при")) --e;
+      while (e > s.last && !IsNoun(words[e - 1])) --e;
       if (e > s.last) {
         s.last = e;
         s.end = words[e - 1].end;

@@ -271,6 +271,8 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
        {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета по иностранным делам"},
       {"... and no further than a verb", "Комитет поддержал проект.",
        {{Type::kOrganisation, "Комитет"}}, ""},
+      {"... nor into words of another case", "Правительство намерено помочь.",
+       {{Type::kOrganisation, "Правительство"}}, ""},
       {"a head before a quoted name", "Лидер партии «Новые правые» выступил.", {},
        "ORG:партии «Новые правые"},
       {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
