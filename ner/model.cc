@@ -587,6 +587,20 @@ bool IsFunctionWord(std::string_view w) {
   return false;
 }
 
+// A web address: letters, a dot and a top-level domain ("gzt.ru",
+// "NEWSru.com", "Лента.ру").
+bool IsSite(const Word& w) {
+  if ((w.flags & kDot) == 0) return false;
+  const std::size_t dot = w.lower.rfind('.');
+  if (dot < 2) return false;
+  const std::string_view top = std::string_view(w.lower).substr(dot + 1);
+  for (std::string_view t : {"ru", "com", "net", "org", "info", "ua", "by", "kz", "uk", "de",
+                             "fr", "su", "tv", "fm", "io", "biz", "cn", "рф", "ру"}) {
+    if (top == t) return true;
+  }
+  return false;
+}
+
 bool IsOpenQuote(const Word& w) {
   return w.lower == "«" || w.lower == "„" || w.lower == "“" || w.lower == "\"";
 }
@@ -725,6 +739,16 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
           return s.begin < body.end && body.begin < s.end;
         })) {
       out.push_back(body);
+    }
+  }
+  // A web address names the site's body: "NEWSru.com", "Лента.ру".
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!IsSite(words[i])) continue;
+    Span site{Type::kOrganisation, i, i + 1, words[i].begin, words[i].end};
+    if (std::none_of(out.begin(), out.end(), [&](const Span& s) {
+          return s.begin < site.end && site.begin < s.end;
+        })) {
+      out.push_back(site);
     }
   }
   std::stable_sort(out.begin(), out.end(),

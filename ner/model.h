@@ -184,7 +184,8 @@ class Tagger {
   //     place or person named inside a body's name is named in the text);
   //   - a head right before a quoted name that is no name yet: "партии
   //     «Новые правые»";
-  //   - a place whose words hold a head is a body: "Большого театра".
+  //   - a place whose words hold a head is a body: "Большого театра";
+  //   - a web address is the site's body: "NEWSru.com".
   // Spans stay in order of their first byte.
   void Bodies(std::span<const Word> words, std::vector<Span>& spans) const;
 

@@ -278,6 +278,8 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
       {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
        {{Type::kOrganisation, "Новые правые"}}, "ORG:Новые правые"},
       {"a quoted common phrase is no name", "Партия «за всё хорошее» выступила.", {}, ""},
+      {"a web address is a site's body", "Об этом пишет NEWSru.com, т.е. сайт.", {},
+       "ORG:NEWSru.com"},
       {"a body does not reach into the name before it",
        "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
        "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
