@@ -631,6 +631,10 @@ bool Tagger::IsNoun(const Word& w) const {
 
 bool Tagger::IsAdjective(std::string_view lower) const {
   const auto lemmas = forms_->Lemmas(lower);
+  if (lemmas.empty()) {
+    return EndsWithAny(lower, {"ого", "его", "ому", "ему", "ым", "ой", "ую", "ых", "их", "ая",
+                               "ое", "ые", "ий", "ый", "ской", "ская"});
+  }
   for (std::size_t k = 0; k < lemmas.size(); ++k) {
     if (EndsWithAny(lemmas[k], {"ый", "ий", "ой"})) return true;
   }
@@ -649,7 +653,37 @@ bool Tagger::IsOrgHead(const Word& w) const {
          (WordClasses(w.lower) & kOrgHead) != 0;
 }
 
-void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const {
+void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const {
+  // Capitalised adjectives before a head inside a sentence name a body
+  // ("Брукхейвенской национальной лаборатории", "Стратегический совет"); at
+  // the start of a sentence only an adjective no dictionary knows does. The
+  // body takes the place of the spans inside it.
+  std::vector<Span> spans;
+  {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const Word& w = words[i];
+      if ((w.flags & (kTitle | kCyrillic)) != (kTitle | kCyrillic) || !IsAdjective(w.lower)) continue;
+      if ((w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) continue;
+      std::size_t j = i + 1;
+      while (j < words.size() && j < i + 3 && (words[j].flags & kLineStart) == 0 &&
+             (words[j].flags & kPunct) == 0 && !IsOrgHead(words[j]) && IsAdjective(words[j].lower)) {
+        ++j;
+      }
+      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j])) continue;
+      Span body{Type::kOrganisation, i, j + 1, w.begin, words[j].end};
+      // The spans before it stay; those inside it go; one that begins
+      // inside it and ends after it keeps it out.
+      while (k < input.size() && input[k].end <= body.begin) spans.push_back(input[k++]);
+      std::size_t m = k;
+      while (m < input.size() && input[m].end <= body.end) ++m;
+      if (m < input.size() && input[m].begin < body.end) continue;
+      k = m;
+      spans.push_back(body);
+      i = j;
+    }
+    while (k < input.size()) spans.push_back(input[k++]);
+  }
   std::vector<Span> out;
   out.reserve(spans.size() + 4);
   std::size_t done = 0;  // words before this belong to a name already
@@ -753,7 +787,7 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& spans) const
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const Span& a, const Span& b) { return a.begin < b.begin; });
-  spans = std::move(out);
+  input = std::move(out);
 }
 
 namespace {
@@ -811,8 +845,12 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     // "Воробьевых гор", "Белом доме": a lower-case noun after a
     // capitalised adjective is the place's own word.
     auto own_noun = [&](std::size_t i) {
-      if (!place || i == s.first || (words[i - 1].flags & (kTitle | kQuoted)) == 0) return false;
-      return IsAdjective(words[i - 1].lower) && IsNoun(words[i]);
+      if (!place || !IsNoun(words[i])) return false;
+      for (std::size_t t = i; t-- > s.first;) {
+        if (!IsAdjective(words[t].lower)) return false;
+        if ((words[t].flags & (kTitle | kQuoted)) != 0) return true;
+      }
+      return false;
     };
     while (s.first < s.last && trimmed(s.first)) ++s.first;
     while (s.last > s.first && trimmed(s.last - 1) && !own_noun(s.last - 1)) --s.last;

@@ -226,7 +226,7 @@ class Tagger {
   // (its first lemma is one: "главой" has the lemma главый too).
   bool BodyAdjective(const Word& w) const;
   // Whether a lower-case word is a noun, and whether a word is an adjective,
-  // as far as their lemmas tell.
+  // as far as their lemmas tell (an unknown word by its ending).
   bool IsNoun(const Word& w) const;
   bool IsAdjective(std::string_view lower) const;
 

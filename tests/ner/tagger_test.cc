@@ -240,7 +240,8 @@ struct SpanRow {
 const Model& Heads() {
   static const Model heads = Model::Build(
       "L министерство 8192\nL администрация 8192\nL служба 8192\nL театр 8192\n"
-      "L партия 8192\nL завод 8192\nL правительство 8192\nL комитет 8192\n");
+      "L партия 8192\nL завод 8192\nL правительство 8192\nL комитет 8192\n"
+      "L лаборатория 8192\nL совет 8192\nL компания 8192\n");
   return heads;
 }
 
@@ -278,6 +279,11 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
       {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
        {{Type::kOrganisation, "Новые правые"}}, "ORG:Новые правые"},
       {"a quoted common phrase is no name", "Партия «за всё хорошее» выступила.", {}, ""},
+      {"capitalised adjectives before a head", "Учёные Брукхейвенской национальной лаборатории.",
+       {{Type::kPlace, "Брукхейвенской"}}, "ORG:Брукхейвенской национальной лаборатории"},
+      {"... inside a sentence", "Вчера Стратегический совет собрался.", {},
+       "ORG:Стратегический совет"},
+      {"... not a common adjective that begins it", "Российская компания заявила.", {}, ""},
       {"a web address is a site's body", "Об этом пишет NEWSru.com, т.е. сайт.", {},
        "ORG:NEWSru.com"},
       {"a body does not reach into the name before it",
