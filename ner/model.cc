@@ -601,6 +601,15 @@ bool IsSite(const Word& w) {
   return false;
 }
 
+// Lower-case words inside Latin names: "Committee to Protect Journalists".
+bool IsLatinLink(std::string_view w) {
+  for (std::string_view p : {"of", "to", "the", "and", "for", "de", "la", "du", "und", "in", "on",
+                             "&"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
 bool IsOpenQuote(const Word& w) {
   return w.lower == "«" || w.lower == "„" || w.lower == "“" || w.lower == "\"";
 }
@@ -695,6 +704,30 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
           break;
         }
       }
+    }
+    // A Latin name is the whole run of Latin words around it: the tagger
+    // reads "World Fashion Channel" as "Channel".
+    if ((words[s.first].flags & kLatin) != 0 || (words[s.last - 1].flags & kLatin) != 0) {
+      auto latin = [&](std::size_t i) {
+        const Word& w = words[i];
+        return (w.flags & (kLatin | kPunct)) == kLatin && (w.flags & kLineStart) == 0 &&
+               ((w.flags & (kTitle | kUpper)) != 0 || IsLatinLink(w.lower));
+      };
+      std::size_t a = s.first, b = s.last;
+      while (a > done && (words[a].flags & kLineStart) == 0 && latin(a - 1)) --a;
+      while (a < s.first && IsLatinLink(words[a].lower)) ++a;
+      while (b < words.size() && (latin(b) || ((words[b].flags & kDigit) != 0 &&
+                                               (words[b].flags & kPunct) == 0 &&
+                                               (words[b].flags & kLineStart) == 0))) {
+        ++b;
+      }
+      while (b > s.last && IsLatinLink(words[b - 1].lower)) --b;
+      if ((words[s.first].flags & kLatin) == 0) a = s.first;
+      if ((words[s.last - 1].flags & kLatin) == 0) b = s.last;
+      s.first = a;
+      s.last = b;
+      s.begin = words[a].begin;
+      s.end = words[b - 1].end;
     }
     // A body's name cut short after its head: "Комитет защиты журналистов",
     // "Комитета по иностранным делам".
