@@ -592,7 +592,8 @@ bool IsFunctionWord(std::string_view w) {
 bool IsSite(const Word& w) {
   if ((w.flags & kDot) == 0) return false;
   const std::size_t dot = w.lower.rfind('.');
-  if (dot < 2) return false;
+  // One dot: "pic.twitter.com", "cdn.rt.com" are parts of addresses.
+  if (dot < 2 || w.lower.find('.') != dot) return false;
   const std::string_view top = std::string_view(w.lower).substr(dot + 1);
   for (std::string_view t : {"ru", "com", "net", "org", "info", "ua", "by", "kz", "uk", "de",
                              "fr", "su", "tv", "fm", "io", "biz", "cn", "рф", "ру"}) {
@@ -808,9 +809,18 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
       out.push_back(body);
     }
   }
-  // A web address names the site's body: "NEWSru.com", "Лента.ру".
+  // A web address names the site's body: "NEWSru.com", "Лента.ру"; not
+  // inside a longer address or after a copyright sign.
+  auto address = [&](std::size_t i) {
+    for (const std::size_t j : {i - 1, i + 1}) {
+      if (j >= words.size() || (j < i && (words[i].flags & kLineStart) != 0)) continue;
+      const std::string_view p = words[j].lower;
+      if (p == "/" || p == "@" || p == "©" || p == ":" || p == "\\") return true;
+    }
+    return false;
+  };
   for (std::size_t i = 0; i < words.size(); ++i) {
-    if (!IsSite(words[i])) continue;
+    if (!IsSite(words[i]) || address(i)) continue;
     Span site{Type::kOrganisation, i, i + 1, words[i].begin, words[i].end};
     if (std::none_of(out.begin(), out.end(), [&](const Span& s) {
           return s.begin < site.end && site.begin < s.end;
@@ -897,6 +907,17 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
       named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
     }
     if (!named) return;
+    // A lower-case Latin word other than "of", "the"... makes a run of
+    // Latin words a sentence, not a name: "why isn't the Senate looking".
+    if (!person) {
+      for (std::size_t i = s.first; i < s.last; ++i) {
+        const Word& w = words[i];
+        if ((w.flags & (kLatin | kLower)) == (kLatin | kLower) && (w.flags & kDot) == 0 &&
+            !IsLatinLink(w.lower)) {
+          return;
+        }
+      }
+    }
     // A lone common word that no list holds as a name is no person:
     // "Солнца", "Бог", "Сенат".
     if (person && s.last == s.first + 1) {

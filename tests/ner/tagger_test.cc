@@ -290,6 +290,8 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
        {{Type::kOrganisation, "Protect"}}, "ORG:Committee to Protect Channel 4"},
       {"a web address is a site's body", "Об этом пишет NEWSru.com, т.е. сайт.", {},
        "ORG:NEWSru.com"},
+      {"... but no part of a longer address", "Фото: pic.twitter.com/x, © zumapress.com.", {},
+       ""},
       {"a body does not reach into the name before it",
        "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
        "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
@@ -324,6 +326,8 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
        {{Type::kPerson, "Тутмоса"}}, "PER:Тутмоса III"},
       {"... inside it too", "Правил Рамзес II.", {{Type::kPerson, "Рамзес II"}},
        "PER:Рамзес II"},
+      {"lower-case Latin words make a sentence, not a name", "Он написал: why isn't the Senate "
+       "looking.", {{Type::kOrganisation, "why isn't the Senate looking"}}, ""},
       {"other capitals split a person's name", "Сказал Иван Петров ТАСС.",
        {{Type::kPerson, "Иван Петров ТАСС"}}, "PER:Иван Петров"},
   };
