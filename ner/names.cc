@@ -242,6 +242,18 @@ std::string Namer::Person(std::span<const Word> words, const Span& span) const {
     parts = std::move(kept);
   }
   if (parts.empty()) return {};
+  // A ruler's name and number: "Тутмоса III" -> "тутмос iii", a name that
+  // no dictionary knows read as a man's in an oblique case.
+  if (parts.size() == 2 && parts[1].size() >= 2 &&
+      parts[1].find_first_not_of("ivxlc") == std::string::npos) {
+    bool female = false;
+    std::uint32_t c = model_.Classes(parts[0]);
+    const auto lemmas = forms_.Lemmas(parts[0]);
+    for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_.Classes(lemmas[k]);
+    const std::string name =
+        (c & kFirstName) != 0 ? FirstName(parts[0], &female) : Surname(parts[0], 1, true);
+    return name + " " + parts[1];
+  }
   if (parts.size() == 1) {
     const std::string& p = parts[0];
     const std::uint32_t c = model_.Classes(p);

@@ -125,6 +125,16 @@ TEST_F(NerTest, MergeRules) {
        {{org, 1, 2}, {org, 3, 6}},
        {},
        {{}, {"альфа-групп", "газпром-медиа"}, {}, {}}},
+      {"a ruler's name with its number, in the nominative",
+       "Гробница Тутмоса III и Павел VI .",
+       {{per, 1, 3}, {per, 4, 6}},
+       {},
+       {{"павел vi", "тутмос iii"}, {}, {}, {}}},
+      {"a body that the schema knows as a country or place is that",
+       "США и Москва заявили .",
+       {{org, 0, 1}, {org, 2, 3}},
+       {},
+       {{}, {}, {"сша"}, {"москва"}}},
   };
   const Finder f = MakeFinder();
   for (const auto& row : rows) {
