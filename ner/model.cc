@@ -562,13 +562,6 @@ void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Sp
   Bodies(words, spans);
 }
 
-std::uint32_t Tagger::WordClasses(std::string_view lower) const {
-  std::uint32_t c = model_->Classes(lower);
-  const auto lemmas = forms_->Lemmas(lower);
-  for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_->Classes(lemmas[k]);
-  return c;
-}
-
 namespace {
 
 bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
@@ -660,7 +653,7 @@ bool Tagger::BodyAdjective(const Word& w) const {
 
 bool Tagger::IsOrgHead(const Word& w) const {
   return (w.flags & (kPunct | kUpper | kLatin | kDigit)) == 0 &&
-         (WordClasses(w.lower) & kOrgHead) != 0;
+         (model_->ClassesOfHash(w.hash) & kOrgHead) != 0;
 }
 
 void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const {
@@ -673,7 +666,12 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
     std::size_t k = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const Word& w = words[i];
-      if ((w.flags & (kTitle | kCyrillic)) != (kTitle | kCyrillic) || !IsAdjective(w.lower)) continue;
+      if ((w.flags & (kTitle | kCyrillic)) != (kTitle | kCyrillic) ||
+          !EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого", "его",
+                                 "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"}) ||
+          !IsAdjective(w.lower)) {
+        continue;
+      }
       if ((w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) continue;
       std::size_t j = i + 1;
       while (j < words.size() && j < i + 3 && (words[j].flags & kLineStart) == 0 &&

@@ -189,9 +189,6 @@ class Tagger {
   // Spans stay in order of their first byte.
   void Bodies(std::span<const Word> words, std::vector<Span>& spans) const;
 
-  // The lexicon classes of a word and of its lemmas.
-  std::uint32_t WordClasses(std::string_view lower) const;
-
   // Cuts what a name never holds from the spans: punctuation inside a
   // person's or place's name splits it; lower-case words at the edges of
   // a person's or place's name, prepositions and conjunctions at the edges
@@ -214,7 +211,8 @@ class Tagger {
   const word::forms::Index& forms() const { return *forms_; }
 
  private:
-  // Whether a word heads a body's name (kOrgHead).
+  // Whether a word heads a body's name (kOrgHead; the lexicon holds every
+  // form of the heads).
   bool IsOrgHead(const Word& w) const;
   // Whether a lower-case word may stand between a body's head and the name
   // it holds: a noun or adjective in an oblique case ("внутренних дел",

@@ -246,12 +246,18 @@ struct SpanRow {
   std::string want;  // the spans after
 };
 
-// A lexicon of heads alone: the rules, not the trained model, are tested.
+// A lexicon of heads alone, each form a line as the trainer writes them:
+// the rules, not the trained model, are tested.
 const Model& Heads() {
-  static const Model heads = Model::Build(
-      "L министерство 8192\nL администрация 8192\nL служба 8192\nL театр 8192\n"
-      "L партия 8192\nL завод 8192\nL правительство 8192\nL комитет 8192\n"
-      "L лаборатория 8192\nL совет 8192\nL компания 8192\n");
+  static const Model heads = [] {
+    std::string text;
+    for (const char* form :
+         {"министерство", "администрации", "служб", "театра", "партии", "завода", "правительство",
+          "правительства", "комитет", "комитета", "лаборатории", "совет", "компания"}) {
+      text += std::string("L ") + form + " " + std::to_string(kOrgHead) + "\n";
+    }
+    return Model::Build(text);
+  }();
   return heads;
 }
 

@@ -21,6 +21,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -108,7 +109,8 @@ void ReadOpenCorpora(const std::string& path, std::uint32_t classes, bool gender
   });
 }
 
-Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_view geo_text) {
+Lexicon BuildLexicon(const Args& a, std::string_view forms_text, std::string_view schema_text,
+                     std::string_view geo_text) {
   Lexicon lex;
   const std::string lists = a.shared + "/ner/lists";
   ReadOpenCorpora(lists + "/opencorpora-az/first_names.tsv", kFirstName, true, lex);
@@ -165,11 +167,22 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
     });
   }
   {
-    // Nouns that head an organisation's name, words split at spaces.
+    // Nouns that head an organisation's name, words split at spaces, with
+    // all their forms: the tagger asks for the class of a form alone.
     const std::string text = ReadFile(a.org_heads);
+    std::set<std::string> heads;
     res::ForEachLine(text, [&](std::string_view line) {
       if (line.empty() || line[0] == '#') return;
-      for (const auto& w : Words(line)) AddForm(lex, w, kOrgHead);
+      for (const auto& w : Words(line)) {
+        AddForm(lex, w, kOrgHead);
+        heads.insert(Lower(w));
+      }
+    });
+    std::vector<std::string_view> fields;
+    res::ForEachLine(forms_text, [&](std::string_view line) {
+      res::SplitFields(line, fields);
+      if (fields.empty() || heads.count(Lower(fields[0])) == 0) return;
+      for (const auto f : fields) AddForm(lex, f, kOrgHead);
     });
   }
   // The schema: words of its people's names, one-word organisations, places
@@ -477,7 +490,7 @@ int Main(int argc, char** argv) {
   const word::forms::Index forms = word::forms::Index::Build(forms_text);
   const std::string schema_text = ReadFile(a.data + "/schema.gz");
   const std::string geo_text = ReadFile(a.data + "/geo.gz");
-  const Lexicon lex = BuildLexicon(a, schema_text, geo_text);
+  const Lexicon lex = BuildLexicon(a, forms_text, schema_text, geo_text);
 
   std::ostringstream lex_text;
   for (const auto& [form, classes] : lex) lex_text << "L " << form << ' ' << classes << '\n';
