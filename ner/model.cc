@@ -907,13 +907,22 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     if (!named) return;
     // A lower-case Latin word other than "of", "the"... makes a run of
     // Latin words a sentence, not a name: "why isn't the Senate looking".
+    // Nor is a run of Latin words inside an English sentence: the tagger
+    // reads Russian ("... the Season was", "Article").
     if (!person) {
-      for (std::size_t i = s.first; i < s.last; ++i) {
+      auto english = [&](std::size_t i) {
         const Word& w = words[i];
-        if ((w.flags & (kLatin | kLower)) == (kLatin | kLower) && (w.flags & kDot) == 0 &&
-            !IsLatinLink(w.lower)) {
-          return;
-        }
+        return (w.flags & (kLatin | kLower)) == (kLatin | kLower) && (w.flags & kDot) == 0 &&
+               !IsLatinLink(w.lower);
+      };
+      bool latin = true;
+      for (std::size_t i = s.first; i < s.last; ++i) {
+        if (english(i)) return;
+        latin &= (words[i].flags & (kLatin | kCyrillic)) != kCyrillic;
+      }
+      if (latin && ((s.first > 0 && english(s.first - 1)) ||
+                    (s.last < words.size() && english(s.last)))) {
+        return;
       }
     }
     // A lone common word that no list holds as a name is no person:

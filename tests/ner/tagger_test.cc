@@ -344,6 +344,8 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
        "PER:Рамзес II"},
       {"lower-case Latin words make a sentence, not a name", "Он написал: why isn't the Senate "
        "looking.", {{Type::kOrganisation, "why isn't the Senate looking"}}, ""},
+      {"... and so do the words around a Latin run", "Он написал: the Season was long.",
+       {{Type::kOrganisation, "Season"}}, ""},
       {"other capitals split a person's name", "Сказал Иван Петров ТАСС.",
        {{Type::kPerson, "Иван Петров ТАСС"}}, "PER:Иван Петров"},
   };
