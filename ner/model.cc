@@ -695,7 +695,8 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
   std::vector<Span> out;
   out.reserve(spans.size() + 4);
   std::size_t done = 0;  // words before this belong to a name already
-  for (Span s : spans) {
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    Span s = spans[k];
     if (s.type == Type::kPlace) {
       for (std::size_t i = s.first; i < s.last; ++i) {
         if (IsOrgHead(words[i])) {
@@ -728,9 +729,18 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
       s.begin = words[a].begin;
       s.end = words[b - 1].end;
     }
-    // A body's name cut short after its head: "Комитет защиты журналистов",
-    // "Комитета по иностранным делам".
-    if (s.type == Type::kOrganisation && IsOrgHead(words[s.last - 1])) {
+    // A body's name cut short after its head or the genitives after it:
+    // "Комитет защиты журналистов", "Комитета по иностранным делам", and
+    // the place right after them ("Министерство торговли КНР"; the place
+    // stays a name too).
+    std::size_t last_head = s.last;
+    if (s.type == Type::kOrganisation) {
+      for (std::size_t i = s.last; i-- > s.first && last_head == s.last;) {
+        if (IsOrgHead(words[i])) last_head = i;
+        if (i > s.first && last_head == s.last && !InsideBody(words[i])) break;
+      }
+    }
+    if (last_head < s.last) {
       // Genitives after the head ("защиты журналистов"), anything after
       // "по" or "при"; the name ends in a noun.
       std::size_t e = s.last;
@@ -746,6 +756,10 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
         after_by |= w == "по" || w == "при";
       }
       while (e > s.last && !IsNoun(words[e - 1])) --e;
+      if (k + 1 < spans.size() && spans[k + 1].first == e && spans[k + 1].type == Type::kPlace &&
+          (words[e].flags & kLineStart) == 0) {
+        e = spans[k + 1].last;
+      }
       if (e > s.last) {
         s.last = e;
         s.end = words[e - 1].end;

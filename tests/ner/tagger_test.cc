@@ -253,7 +253,8 @@ const Model& Heads() {
     std::string text;
     for (const char* form :
          {"министерство", "администрации", "служб", "театра", "партии", "завода", "правительство",
-          "правительства", "комитет", "комитета", "лаборатории", "совет", "компания"}) {
+          "правительства", "комитет", "комитета", "лаборатории", "совет", "компания",
+          "министерству"}) {
       text += std::string("L ") + form + " " + std::to_string(kOrgHead) + "\n";
     }
     return Model::Build(text);
@@ -286,6 +287,11 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
        {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета защиты журналистов"},
       {"... up to the words of the name", "Доклад Комитета по иностранным делам вышел.",
        {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета по иностранным делам"},
+      {"... or after the genitives after it", "Доклад Комитета защиты журналистов вышел.",
+       {{Type::kOrganisation, "Комитета защиты"}}, "ORG:Комитета защиты журналистов"},
+      {"... up to the place after them", "Письмо министерству торговли КНР ушло.",
+       {{Type::kOrganisation, "министерству торговли"}, {Type::kPlace, "КНР"}},
+       "ORG:министерству торговли КНР; LOC:КНР"},
       {"... and no further than a verb", "Комитет поддержал проект.",
        {{Type::kOrganisation, "Комитет"}}, ""},
       {"... nor into words of another case", "Правительство намерено помочь.",
