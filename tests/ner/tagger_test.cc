@@ -246,6 +246,18 @@ struct SpanRow {
   std::string want;  // the spans after
 };
 
+// Runs one step over the given spans of each row and compares the spans after.
+template <class Step>
+void Check(const std::vector<SpanRow>& rows, Step step) {
+  for (const SpanRow& r : rows) {
+    std::vector<Word> words;
+    Split(r.text, words);
+    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
+    step(words, spans);
+    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
+  }
+}
+
 // A lexicon of heads alone, each form a line as the trainer writes them:
 // the rules, not the trained model, are tested.
 const Model& Heads() {
@@ -318,13 +330,9 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
        "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
        "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
   };
-  for (const SpanRow& r : rows) {
-    std::vector<Word> words;
-    Split(r.text, words);
-    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
+  Check(rows, [&](const std::vector<Word>& words, std::vector<Span>& spans) {
     tagger.Bodies(words, spans);
-    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
-  }
+  });
 }
 
 TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
@@ -355,13 +363,9 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
       {"other capitals split a person's name", "Сказал Иван Петров ТАСС.",
        {{Type::kPerson, "Иван Петров ТАСС"}}, "PER:Иван Петров"},
   };
-  for (const SpanRow& r : rows) {
-    std::vector<Word> words;
-    Split(r.text, words);
-    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
+  Check(rows, [&](const std::vector<Word>& words, std::vector<Span>& spans) {
     tagger.Refine(words, spans);
-    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
-  }
+  });
 }
 
 TEST(SameWordTest, OtherCasesOfOneWord) {
