@@ -651,6 +651,37 @@ bool Tagger::BodyAdjective(const Word& w) const {
          EndsWithAny(forms_->Lemmas(w.lower)[0], {"ый", "ий", "ой"});
 }
 
+bool Tagger::CountryAdjective(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    const std::string_view l = lemmas[k];
+    if (!EndsWithAny(l, {"ский", "цкий"})) continue;
+    // "японский" -> япония, "российский" -> россия, "американский" ->
+    // америка, "кипрский" -> кипр.
+    const std::string stem(l.substr(0, l.size() - std::string_view("ский").size()));
+    const std::string_view last = LastChars(stem, 1);
+    const std::string shorter = stem.substr(0, stem.size() - last.size());
+    for (const std::string& name : {stem, stem + "а", stem + "ия", stem + "я", shorter,
+                                    shorter + "я", shorter + "ия"}) {
+      if ((model_->Classes(name) & (kCountry | kKnownPlace)) != 0) return true;
+    }
+  }
+  return false;
+}
+
+bool Tagger::StateHead(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    for (std::string_view h : {"правительство", "министерство", "ведомство", "парламент",
+                               "посольство", "консульство", "армия", "флот", "власть",
+                               "руководство", "делегация", "администрация", "спецслужба",
+                               "разведка", "полиция", "дипмиссия", "кабинет", "прокуратура"}) {
+      if (lemmas[k] == h) return true;
+    }
+  }
+  return false;
+}
+
 bool Tagger::IsOrgHead(const Word& w) const {
   return (w.flags & (kPunct | kUpper | kLatin | kDigit)) == 0 &&
          (model_->ClassesOfHash(w.hash) & kOrgHead) != 0;
@@ -659,26 +690,35 @@ bool Tagger::IsOrgHead(const Word& w) const {
 void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const {
   // Capitalised adjectives before a head inside a sentence name a body
   // ("Брукхейвенской национальной лаборатории", "Стратегический совет"); at
-  // the start of a sentence only an adjective no dictionary knows does. The
-  // body takes the place of the spans inside it.
+  // the start of a sentence only an adjective no dictionary knows does; so
+  // does a country's adjective before the head of a state's body
+  // ("украинское правительство", "японского дипломатического ведомства").
+  // The body takes the place of the spans inside it.
   std::vector<Span> spans;
   {
     std::size_t k = 0;
     for (std::size_t i = 0; i < words.size(); ++i) {
       const Word& w = words[i];
-      if ((w.flags & (kTitle | kCyrillic)) != (kTitle | kCyrillic) ||
+      if ((w.flags & (kPunct | kLatin | kUpper)) != 0 || (w.flags & (kTitle | kLower)) == 0 ||
           !EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого", "его",
                                  "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"}) ||
           !IsAdjective(w.lower)) {
         continue;
       }
-      if ((w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) continue;
+      const bool country = (w.flags & kLower) != 0;
+      if (country ? !CountryAdjective(w.lower)
+                  : (w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) {
+        continue;
+      }
       std::size_t j = i + 1;
       while (j < words.size() && j < i + 3 && (words[j].flags & kLineStart) == 0 &&
              (words[j].flags & kPunct) == 0 && !IsOrgHead(words[j]) && IsAdjective(words[j].lower)) {
         ++j;
       }
-      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j])) continue;
+      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j]) ||
+          (country && !StateHead(words[j].lower))) {
+        continue;
+      }
       Span body{Type::kOrganisation, i, j + 1, w.begin, words[j].end};
       // The spans before it stay; those inside it go; one that begins
       // inside it and ends after it keeps it out.

@@ -214,6 +214,10 @@ class Tagger {
   // Whether a word heads a body's name (kOrgHead; the lexicon holds every
   // form of the heads).
   bool IsOrgHead(const Word& w) const;
+  // Whether a lower-case word is a country's adjective ("украинское"), and
+  // whether it heads a state's body ("правительство", "министерства").
+  bool CountryAdjective(std::string_view lower) const;
+  bool StateHead(std::string_view lower) const;
   // Whether a lower-case word may stand between a body's head and the name
   // it holds: a noun or adjective in an oblique case ("внутренних дел",
   // "президента"), or "по", "при" ("Комитет по иностранным делам"). A word

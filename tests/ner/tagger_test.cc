@@ -258,8 +258,8 @@ void Check(const std::vector<SpanRow>& rows, Step step) {
   }
 }
 
-// A lexicon of heads alone, each form a line as the trainer writes them:
-// the rules, not the trained model, are tested.
+// A lexicon of heads, each form a line as the trainer writes them, and one
+// country: the rules, not the trained model, are tested.
 const Model& Heads() {
   static const Model heads = [] {
     std::string text;
@@ -269,6 +269,7 @@ const Model& Heads() {
           "министерству"}) {
       text += std::string("L ") + form + " " + std::to_string(kOrgHead) + "\n";
     }
+    text += "L украина " + std::to_string(kCountry) + "\n";
     return Model::Build(text);
   }();
   return heads;
@@ -318,6 +319,9 @@ TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
       {"... inside a sentence", "Вчера Стратегический совет собрался.", {},
        "ORG:Стратегический совет"},
       {"... not a common adjective that begins it", "Российская компания заявила.", {}, ""},
+      {"a country's adjective before a state's body", "Деньги получило украинское правительство.",
+       {}, "ORG:украинское правительство"},
+      {"... but not before any head", "Деньги получила украинская компания.", {}, ""},
       {"a Latin name is the whole run of Latin words", "Партнёры World Fashion Channel молчат.",
        {{Type::kOrganisation, "Channel"}}, "ORG:World Fashion Channel"},
       {"... with its links and number", "Канал Committee to Protect Channel 4 закрыт.",
