@@ -697,26 +697,28 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
   std::vector<Span> spans;
   {
     std::size_t k = 0;
+    auto adjective_ending = [](const Word& w) {
+      return (w.flags & (kPunct | kLatin | kUpper)) == 0 &&
+             EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого",
+                                   "его", "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"});
+    };
     for (std::size_t i = 0; i < words.size(); ++i) {
       const Word& w = words[i];
-      if ((w.flags & (kPunct | kLatin | kUpper)) != 0 || (w.flags & (kTitle | kLower)) == 0 ||
-          !EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого", "его",
-                                 "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"}) ||
-          !IsAdjective(w.lower)) {
-        continue;
-      }
-      const bool country = (w.flags & kLower) != 0;
-      if (country ? !CountryAdjective(w.lower)
-                  : (w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) {
-        continue;
-      }
+      if ((w.flags & (kTitle | kLower)) == 0 || !adjective_ending(w)) continue;
+      // The head first, the adjectives after: most words that end like an
+      // adjective stand before no head, and the dictionary is asked less.
       std::size_t j = i + 1;
       while (j < words.size() && j < i + 3 && (words[j].flags & kLineStart) == 0 &&
-             (words[j].flags & kPunct) == 0 && !IsOrgHead(words[j]) && IsAdjective(words[j].lower)) {
+             !IsOrgHead(words[j]) && adjective_ending(words[j])) {
         ++j;
       }
-      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j]) ||
-          (country && !StateHead(words[j].lower))) {
+      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j])) continue;
+      bool adjectives = IsAdjective(w.lower);
+      for (std::size_t a = i + 1; a < j && adjectives; ++a) adjectives = IsAdjective(words[a].lower);
+      if (!adjectives) continue;
+      const bool country = (w.flags & kLower) != 0;
+      if (country ? !CountryAdjective(w.lower) || !StateHead(words[j].lower)
+                  : (w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) {
         continue;
       }
       Span body{Type::kOrganisation, i, j + 1, w.begin, words[j].end};

@@ -355,11 +355,14 @@ std::string Namer::Organisation(std::span<const Word> words, const Span& span, L
   if (parts.empty()) return {};
   if (std::string name = SchemaName(parts, {"=орг"}, nullptr); !name.empty()) return name;
   // A country or place acting as a body ("США заявили") is where a reader
-  // looks for it: under countries and places.
+  // looks for it: under countries and places. (No such name is longer than
+  // three words or begins with a body's head.)
   std::string_view label;
-  if (std::string name = SchemaName(parts, {"=страна", "=гео"}, &label); !name.empty()) {
-    *list = label == "=страна" ? List::kCountries : List::kGeo;
-    return name;
+  if (parts.size() <= 3 && (model_.Classes(parts[0]) & kOrgHead) == 0) {
+    if (std::string name = SchemaName(parts, {"=страна", "=гео"}, &label); !name.empty()) {
+      *list = label == "=страна" ? List::kCountries : List::kGeo;
+      return name;
+    }
   }
   // Abbreviations and Latin names stay as written; the first word of the rest
   // goes to the nominative when it is a noun.
