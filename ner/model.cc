@@ -574,7 +574,8 @@ bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> end
 bool IsFunctionWord(std::string_view w) {
   for (std::string_view p : {"по", "при", "против", "в", "во", "на", "с", "со", "и", "для", "от",
                              "из", "к", "о", "об", "у", "за", "под", "над", "между", "через",
-                             "а", "или", "до", "без"}) {
+                             "а", "или", "до", "без", "уже", "еще", "также", "тоже", "не", "ни",
+                             "же", "ли", "бы", "лишь", "только", "даже"}) {
     if (w == p) return true;
   }
   return false;

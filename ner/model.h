@@ -191,8 +191,9 @@ class Tagger {
 
   // Cuts what a name never holds from the spans: punctuation inside a
   // person's or place's name splits it; lower-case words at the edges of
-  // a person's or place's name, prepositions and conjunctions at the edges
-  // of an organisation's and words in capitals inside a person's name go; a span without a capitalised, Latin or quoted word, or a place or
+  // a person's or place's name, prepositions, conjunctions and particles at
+  // the edges of an organisation's and words in capitals inside a person's
+  // name go; a span without a capitalised, Latin or quoted word, or a place or
   // organisation ending in an adjective that no list knows, is dropped.
   void Refine(std::span<const Word> words, std::vector<Span>& spans) const;
 

@@ -344,6 +344,8 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
   const std::vector<SpanRow> rows = {
       {"a body ends in no preposition", "Доклад Комитета по делам вышел.",
        {{Type::kOrganisation, "Комитета по"}}, "ORG:Комитета"},
+      {"... nor particle", "Власти Кипра уже ответили.",
+       {{Type::kOrganisation, "Власти Кипра уже"}}, "ORG:Власти Кипра"},
       {"a name cut after an adjective ends with the noun after it",
        "Основатель Национального фронта уехал.", {{Type::kOrganisation, "Национального"}},
        "ORG:Национального фронта"},
