@@ -699,8 +699,14 @@ void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const
   {
     std::size_t k = 0;
     auto adjective_ending = [](const Word& w) {
-      return (w.flags & (kPunct | kLatin | kUpper)) == 0 &&
-             EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого",
+      if ((w.flags & (kPunct | kLatin | kUpper)) != 0 || w.lower.size() < 4) return false;
+      // The last letter first: most words end in none of an adjective's.
+      const std::string_view last = std::string_view(w.lower).substr(w.lower.size() - 2);
+      if (last != "й" && last != "я" && last != "е" && last != "о" && last != "у" && last != "м" &&
+          last != "х" && last != "ю") {
+        return false;
+      }
+      return EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого",
                                    "его", "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"});
     };
     for (std::size_t i = 0; i < words.size(); ++i) {
