@@ -559,9 +559,349 @@ void Tagger::Tag(std::string_view text, std::vector<Word>& words, std::vector<Sp
     if (scores[i] >= model_->MinScore(spans[i].type)) spans[kept++] = spans[i];
   }
   spans.resize(kept);
+  Bodies(words, spans);
 }
 
 namespace {
+
+bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
+  for (const auto e : ends) {
+    if (s.size() >= e.size() && s.substr(s.size() - e.size()) == e) return true;
+  }
+  return false;
+}
+
+bool IsFunctionWord(std::string_view w) {
+  for (std::string_view p : {"по", "при", "против", "в", "во", "на", "с", "со", "и", "для", "от",
+                             "из", "к", "о", "об", "у", "за", "под", "над", "между", "через",
+                             "а", "или", "до", "без", "уже", "еще", "также", "тоже", "не", "ни",
+                             "же", "ли", "бы", "лишь", "только", "даже"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
+// A web address: letters, a dot and a top-level domain ("gzt.ru",
+// "NEWSru.com", "Лента.ру").
+bool IsSite(const Word& w) {
+  if ((w.flags & kDot) == 0) return false;
+  const std::size_t dot = w.lower.rfind('.');
+  // One dot: "pic.twitter.com", "cdn.rt.com" are parts of addresses.
+  if (dot < 2 || w.lower.find('.') != dot) return false;
+  const std::string_view top = std::string_view(w.lower).substr(dot + 1);
+  for (std::string_view t : {"ru", "com", "net", "org", "info", "ua", "by", "kz", "uk", "de",
+                             "fr", "su", "tv", "fm", "io", "biz", "cn", "рф", "ру"}) {
+    if (top == t) return true;
+  }
+  return false;
+}
+
+// Lower-case words inside Latin names: "Committee to Protect Journalists".
+bool IsLatinLink(std::string_view w) {
+  for (std::string_view p : {"of", "to", "the", "and", "for", "de", "la", "du", "und", "in", "on",
+                             "&"}) {
+    if (w == p) return true;
+  }
+  return false;
+}
+
+bool IsOpenQuote(const Word& w) {
+  return w.lower == "«" || w.lower == "„" || w.lower == "“" || w.lower == "\"";
+}
+
+}  // namespace
+
+bool Tagger::InsideBody(const Word& w) const {
+  if (w.lower == "по" || w.lower == "при") return true;
+  if ((w.flags & (kLower | kPunct | kLineStart)) != kLower) return false;
+  const auto lemmas = forms_->Lemmas(w.lower);
+  if (lemmas.empty()) return false;
+  bool verb = true;
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (lemmas[k] == w.lower) return false;
+    verb &= EndsWithAny(lemmas[k], {"ть", "ти", "чь", "ться", "тись"});
+  }
+  return !verb;
+}
+
+bool Tagger::IsNoun(const Word& w) const {
+  if ((w.flags & (kLower | kPunct)) != kLower || IsFunctionWord(w.lower)) return false;
+  const auto lemmas = forms_->Lemmas(w.lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (!EndsWithAny(lemmas[k], {"ый", "ий", "ой", "ть", "ти", "чь", "ться", "тись"})) return true;
+  }
+  return false;
+}
+
+bool Tagger::IsAdjective(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  if (lemmas.empty()) {
+    return EndsWithAny(lower, {"ого", "его", "ому", "ему", "ым", "ой", "ую", "ых", "их", "ая",
+                               "ое", "ые", "ий", "ый", "ской", "ская"});
+  }
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    if (EndsWithAny(lemmas[k], {"ый", "ий", "ой"})) return true;
+  }
+  return false;
+}
+
+bool Tagger::BodyAdjective(const Word& w) const {
+  if (w.lower == "по" || w.lower == "при" || !InsideBody(w)) return false;
+  return EndsWithAny(w.lower, {"ого", "его", "ому", "ему", "ым", "им", "ой", "ей", "ую", "юю",
+                               "ая", "яя", "ое", "ее", "ые", "ие", "ых", "их", "ыми", "ими"}) &&
+         EndsWithAny(forms_->Lemmas(w.lower)[0], {"ый", "ий", "ой"});
+}
+
+bool Tagger::CountryAdjective(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    const std::string_view l = lemmas[k];
+    if (!EndsWithAny(l, {"ский", "цкий"})) continue;
+    // "японский" -> япония, "российский" -> россия, "американский" ->
+    // америка, "кипрский" -> кипр.
+    const std::string stem(l.substr(0, l.size() - std::string_view("ский").size()));
+    const std::string_view last = LastChars(stem, 1);
+    const std::string shorter = stem.substr(0, stem.size() - last.size());
+    for (const std::string& name : {stem, stem + "а", stem + "ия", stem + "я", shorter,
+                                    shorter + "я", shorter + "ия"}) {
+      if ((model_->Classes(name) & (kCountry | kKnownPlace)) != 0) return true;
+    }
+  }
+  return false;
+}
+
+bool Tagger::StateHead(std::string_view lower) const {
+  const auto lemmas = forms_->Lemmas(lower);
+  for (std::size_t k = 0; k < lemmas.size(); ++k) {
+    for (std::string_view h : {"правительство", "министерство", "ведомство", "парламент",
+                               "посольство", "консульство", "армия", "флот", "власть",
+                               "руководство", "делегация", "администрация", "спецслужба",
+                               "разведка", "полиция", "дипмиссия", "кабинет", "прокуратура"}) {
+      if (lemmas[k] == h) return true;
+    }
+  }
+  return false;
+}
+
+bool Tagger::IsOrgHead(const Word& w) const {
+  return (w.flags & (kPunct | kUpper | kLatin | kDigit)) == 0 &&
+         (model_->ClassesOfHash(w.hash) & kOrgHead) != 0;
+}
+
+void Tagger::Bodies(std::span<const Word> words, std::vector<Span>& input) const {
+  // Capitalised adjectives before a head inside a sentence name a body
+  // ("Брукхейвенской национальной лаборатории", "Стратегический совет"); at
+  // the start of a sentence only an adjective no dictionary knows does; so
+  // does a country's adjective before the head of a state's body
+  // ("украинское правительство", "японского дипломатического ведомства").
+  // The body takes the place of the spans inside it.
+  std::vector<Span> spans;
+  {
+    std::size_t k = 0;
+    auto adjective_ending = [](const Word& w) {
+      if ((w.flags & (kPunct | kLatin | kUpper)) != 0 || w.lower.size() < 4) return false;
+      // The last letter first: most words end in none of an adjective's.
+      const std::string_view last = std::string_view(w.lower).substr(w.lower.size() - 2);
+      if (last != "й" && last != "я" && last != "е" && last != "о" && last != "у" && last != "м" &&
+          last != "х" && last != "ю") {
+        return false;
+      }
+      return EndsWithAny(w.lower, {"ый", "ий", "ой", "ая", "яя", "ое", "ее", "ые", "ие", "ого",
+                                   "его", "ому", "ему", "ым", "им", "ую", "юю", "ых", "их", "ей"});
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const Word& w = words[i];
+      if ((w.flags & (kTitle | kLower)) == 0 || !adjective_ending(w)) continue;
+      // The head first, the adjectives after: most words that end like an
+      // adjective stand before no head, and the dictionary is asked less.
+      std::size_t j = i + 1;
+      while (j < words.size() && j < i + 3 && (words[j].flags & kLineStart) == 0 &&
+             !IsOrgHead(words[j]) && adjective_ending(words[j])) {
+        ++j;
+      }
+      if (j == words.size() || (words[j].flags & kLineStart) != 0 || !IsOrgHead(words[j])) continue;
+      bool adjectives = IsAdjective(w.lower);
+      for (std::size_t a = i + 1; a < j && adjectives; ++a) adjectives = IsAdjective(words[a].lower);
+      if (!adjectives) continue;
+      const bool country = (w.flags & kLower) != 0;
+      if (country ? !CountryAdjective(w.lower) || !StateHead(words[j].lower)
+                  : (w.flags & kSentence) != 0 && !forms_->Lemmas(w.lower).empty()) {
+        continue;
+      }
+      Span body{Type::kOrganisation, i, j + 1, w.begin, words[j].end};
+      // The spans before it stay; those inside it go; one that begins
+      // inside it and ends after it keeps it out.
+      while (k < input.size() && input[k].end <= body.begin) spans.push_back(input[k++]);
+      std::size_t m = k;
+      while (m < input.size() && input[m].end <= body.end) ++m;
+      if (m < input.size() && input[m].begin < body.end) continue;
+      k = m;
+      spans.push_back(body);
+      i = j;
+    }
+    while (k < input.size()) spans.push_back(input[k++]);
+  }
+  std::vector<Span> out;
+  out.reserve(spans.size() + 4);
+  std::size_t done = 0;  // words before this belong to a name already
+  for (std::size_t k = 0; k < spans.size(); ++k) {
+    Span s = spans[k];
+    if (s.type == Type::kPlace) {
+      for (std::size_t i = s.first; i < s.last; ++i) {
+        if (IsOrgHead(words[i])) {
+          s.type = Type::kOrganisation;
+          break;
+        }
+      }
+    }
+    // A Latin name is the whole run of Latin words around it: the tagger
+    // reads "World Fashion Channel" as "Channel".
+    if ((words[s.first].flags & kLatin) != 0 || (words[s.last - 1].flags & kLatin) != 0) {
+      auto latin = [&](std::size_t i) {
+        const Word& w = words[i];
+        return (w.flags & (kLatin | kPunct)) == kLatin && (w.flags & kLineStart) == 0 &&
+               ((w.flags & (kTitle | kUpper)) != 0 || IsLatinLink(w.lower));
+      };
+      std::size_t a = s.first, b = s.last;
+      while (a > done && (words[a].flags & kLineStart) == 0 && latin(a - 1)) --a;
+      while (a < s.first && IsLatinLink(words[a].lower)) ++a;
+      while (b < words.size() && (latin(b) || ((words[b].flags & kDigit) != 0 &&
+                                               (words[b].flags & kPunct) == 0 &&
+                                               (words[b].flags & kLineStart) == 0))) {
+        ++b;
+      }
+      while (b > s.last && IsLatinLink(words[b - 1].lower)) --b;
+      if ((words[s.first].flags & kLatin) == 0) a = s.first;
+      if ((words[s.last - 1].flags & kLatin) == 0) b = s.last;
+      s.first = a;
+      s.last = b;
+      s.begin = words[a].begin;
+      s.end = words[b - 1].end;
+    }
+    // A body's name cut short after its head or the genitives after it:
+    // "Комитет защиты журналистов", "Комитета по иностранным делам", and
+    // the place right after them ("Министерство торговли КНР"; the place
+    // stays a name too).
+    std::size_t last_head = s.last;
+    if (s.type == Type::kOrganisation) {
+      for (std::size_t i = s.last; i-- > s.first && last_head == s.last;) {
+        if (IsOrgHead(words[i])) last_head = i;
+        if (i > s.first && last_head == s.last && !InsideBody(words[i])) break;
+      }
+    }
+    if (last_head < s.last) {
+      // Genitives after the head ("защиты журналистов"), anything after
+      // "по" or "при"; the name ends in a noun.
+      std::size_t e = s.last;
+      for (bool after_by = false; e < words.size() && e < s.last + 3 &&
+                                  (words[e].flags & kLineStart) == 0 && InsideBody(words[e]);
+           ++e) {
+        const std::string_view w = words[e].lower;
+        if (!after_by && w != "по" && w != "при" &&
+            !EndsWithAny(w, {"а", "я", "ы", "и", "ов", "ев", "ей", "ых", "их", "ого", "его", "ой",
+                             "ий", "дел"})) {
+          break;
+        }
+        after_by |= w == "по" || w == "при";
+      }
+      while (e > s.last && !IsNoun(words[e - 1])) --e;
+      if (k + 1 < spans.size() && spans[k + 1].first == e && spans[k + 1].type == Type::kPlace &&
+          (words[e].flags & kLineStart) == 0) {
+        e = spans[k + 1].last;
+      }
+      if (e > s.last) {
+        s.last = e;
+        s.end = words[e - 1].end;
+      }
+    }
+    // A head alone is no name: "Министерство" at the start of a sentence.
+    if (s.last == s.first + 1 && s.type != Type::kPerson && IsOrgHead(words[s.first]) &&
+        (words[s.first].flags & kQuoted) == 0) {
+      continue;
+    }
+    // The nearest head before a place, with lower-case words between, and
+    // the adjectives before the head: "российского посольства в Токио" is
+    // no body (a preposition that is its own lemma ends it), "разведывательных
+    // служб Пакистана" is.
+    std::size_t h = s.first;
+    if (s.type == Type::kPlace && (words[s.first].flags & kLineStart) == 0) {
+      for (std::size_t j = s.first; j > done && s.first - j < 4;) {
+        const Word& w = words[--j];
+        if (IsOrgHead(w)) {
+          h = j;
+          break;
+        }
+        if (!InsideBody(w)) break;
+      }
+      for (; h < s.first && h > done && (words[h].flags & kLineStart) == 0 &&
+             BodyAdjective(words[h - 1]);) {
+        --h;
+      }
+    }
+    if (h < s.first) {
+      Span body = s;
+      body.type = Type::kOrganisation;
+      body.first = h;
+      body.begin = words[h].begin;
+      out.push_back(body);
+    }
+    out.push_back(s);
+    done = s.last;
+  }
+  // A head right before a quoted name that no span holds.
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    if (!IsOpenQuote(words[i + 1]) || !IsOrgHead(words[i])) continue;
+    std::size_t j = i + 2;
+    bool named = false;
+    while (j < words.size() && j < i + 8 && (words[j].flags & (kQuoted | kPunct)) == kQuoted) {
+      named |= (words[j].flags & (kTitle | kUpper | kLatin | kDigit)) != 0;
+      ++j;
+    }
+    if (!named) continue;
+    Span body;
+    body.type = Type::kOrganisation;
+    body.first = i;
+    body.last = j;
+    body.begin = words[i].begin;
+    body.end = words[j - 1].end;
+    if (std::none_of(out.begin(), out.end(), [&](const Span& s) {
+          return s.begin < body.end && body.begin < s.end;
+        })) {
+      out.push_back(body);
+    }
+  }
+  // A web address names the site's body: "NEWSru.com", "Лента.ру"; not
+  // inside a longer address or after a copyright sign.
+  auto address = [&](std::size_t i) {
+    for (const std::size_t j : {i - 1, i + 1}) {
+      if (j >= words.size() || (j < i && (words[i].flags & kLineStart) != 0)) continue;
+      const std::string_view p = words[j].lower;
+      if (p == "/" || p == "@" || p == "©" || p == ":" || p == "\\") return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (!IsSite(words[i]) || address(i)) continue;
+    Span site{Type::kOrganisation, i, i + 1, words[i].begin, words[i].end};
+    if (std::none_of(out.begin(), out.end(), [&](const Span& s) {
+          return s.begin < site.end && site.begin < s.end;
+        })) {
+      out.push_back(site);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Span& a, const Span& b) { return a.begin < b.begin; });
+  input = std::move(out);
+}
+
+namespace {
+
+// A Roman number of two letters or more in capitals ("II", "XIV"): one
+// letter is an initial.
+bool IsRoman(const Word& w) {
+  if ((w.flags & (kUpper | kLatin)) != (kUpper | kLatin) || w.lower.size() < 2) return false;
+  return w.lower.find_first_not_of("ivxlc") == std::string::npos;
+}
 
 bool IsParticle(std::string_view w) {
   for (std::string_view p : {"де", "да", "ди", "ван", "фон", "дер", "ибн", "бин", "аль", "эль", "ла",
@@ -582,13 +922,6 @@ bool Inside(const Word& w, Type type, const Word* before) {
   return p == "-";
 }
 
-bool EndsWithAny(std::string_view s, std::initializer_list<std::string_view> ends) {
-  for (const auto e : ends) {
-    if (s.size() >= e.size() && s.substr(s.size() - e.size()) == e) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const {
@@ -599,7 +932,9 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     auto trimmed = [&](std::size_t i) {
       const Word& w = words[i];
       if ((w.flags & kPunct) != 0) return !(person && w.lower == "." && i > s.first);
-      if (!person && !place) return false;
+      // "Комитет по", "Движения против": a name of a body ends in no
+      // preposition or conjunction.
+      if (!person && !place) return (w.flags & kQuoted) == 0 && IsFunctionWord(w.lower);
       if (person && i == s.first && (w.flags & kSentence) != 0 && s.last > s.first + 1) {
         // "Россиянин Спицов": a common word that begins the sentence.
         const auto lemmas = forms_->Lemmas(w.lower);
@@ -611,14 +946,48 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
       }
       return (w.flags & kLower) != 0 && (w.flags & kQuoted) == 0;
     };
+    // "Воробьевых гор", "Белом доме": a lower-case noun after a
+    // capitalised adjective is the place's own word.
+    auto own_noun = [&](std::size_t i) {
+      if (!place || !IsNoun(words[i])) return false;
+      for (std::size_t t = i; t-- > s.first;) {
+        if (!IsAdjective(words[t].lower)) return false;
+        if ((words[t].flags & (kTitle | kQuoted)) != 0) return true;
+      }
+      return false;
+    };
     while (s.first < s.last && trimmed(s.first)) ++s.first;
-    while (s.last > s.first && trimmed(s.last - 1)) --s.last;
+    while (s.last > s.first && trimmed(s.last - 1) && !own_noun(s.last - 1)) --s.last;
     if (s.first == s.last) return;
+    if (person && s.last < words.size() && IsRoman(words[s.last]) &&
+        (words[s.last].flags & kLineStart) == 0) {
+      ++s.last;  // "Тутмоса III"
+    }
     bool named = false;
     for (std::size_t i = s.first; i < s.last; ++i) {
       named |= (words[i].flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0;
     }
     if (!named) return;
+    // A lower-case Latin word other than "of", "the"... makes a run of
+    // Latin words a sentence, not a name: "why isn't the Senate looking".
+    // Nor is a run of Latin words inside an English sentence: the tagger
+    // reads Russian ("... the Season was", "Article").
+    if (!person) {
+      auto english = [&](std::size_t i) {
+        const Word& w = words[i];
+        return (w.flags & (kLatin | kLower)) == (kLatin | kLower) && (w.flags & kDot) == 0 &&
+               !IsLatinLink(w.lower);
+      };
+      bool latin = true;
+      for (std::size_t i = s.first; i < s.last; ++i) {
+        if (english(i)) return;
+        latin &= (words[i].flags & (kLatin | kCyrillic)) != kCyrillic;
+      }
+      if (latin && ((s.first > 0 && english(s.first - 1)) ||
+                    (s.last < words.size() && english(s.last)))) {
+        return;
+      }
+    }
     // A lone common word that no list holds as a name is no person:
     // "Солнца", "Бог", "Сенат".
     if (person && s.last == s.first + 1) {
@@ -643,14 +1012,24 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
     }
     if (!person) {
       // A place or organisation ends in a noun: "Свободной", "Карибского"
-      // alone are the start of a name cut short.
+      // alone are the start of a name cut short. A capitalised adjective
+      // takes the lower-case noun after it ("Национального фронта", "Белом
+      // доме", "Воробьевых гор"); without one a span whose last word is an
+      // adjective no list knows goes.
       const Word& last = words[s.last - 1];
       if ((last.flags & (kCyrillic | kLatin | kUpper)) == kCyrillic) {
         const auto lemmas = forms_->Lemmas(last.lower);
-        const std::uint32_t known = model_->Classes(last.lower);
-        if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
-            (known & (kGeoName | kTown | kGazetteer | kCountry | kKnownPlace | kOrgName |
-                      kKnownOrg)) == 0) {
+        const bool adjective =
+            lemmas.empty() ? EndsWithAny(last.lower, {"ого", "его", "ому", "ему", "ым", "ой",
+                                                      "ую", "ых", "их", "ая", "ое", "ые", "ий",
+                                                      "ый"})
+                           : IsAdjective(last.lower);
+        if (adjective && (last.flags & kTitle) != 0 && s.last < words.size() &&
+            IsNoun(words[s.last])) {
+          ++s.last;
+        } else if (!lemmas.empty() && EndsWithAny(lemmas[0], {"ый", "ий", "ой"}) &&
+                   (model_->Classes(last.lower) & (kGeoName | kTown | kGazetteer | kCountry |
+                                                   kKnownPlace | kOrgName | kKnownOrg)) == 0) {
           return;
         }
       }
@@ -672,8 +1051,10 @@ void Tagger::Refine(std::span<const Word> words, std::vector<Span>& spans) const
         part.first = i;
         continue;
       }
-      // A word in capitals inside a person's name is another name ("ТАСС").
-      if (span.type == Type::kPerson && (w.flags & kUpper) != 0 && (w.flags & kSingle) == 0) {
+      // A word in capitals inside a person's name is another name ("ТАСС"),
+      // unless it is the number of a ruler ("Рамзес II").
+      if (span.type == Type::kPerson && (w.flags & kUpper) != 0 && (w.flags & kSingle) == 0 &&
+          !IsRoman(w)) {
         cut = true;
       }
       if (span.type == Type::kPerson && (w.flags & kLower) != 0 && !IsParticle(w.lower)) cut = true;

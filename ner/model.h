@@ -57,7 +57,8 @@ enum LexClass : std::uint32_t {
   kCountry = 1u << 10,
   kForeignName = 1u << 11,
   kCommonWord = 1u << 12,  // set at run time: the forms dictionary has the word
-  kLexClasses = 13,        // the classes above are features; those below are not
+  kOrgHead = 1u << 13,     // a noun that heads an organisation's name
+  kLexClasses = 14,        // the classes above are features; those below are not
   kFemale = 1u << 16,      // a first name of a woman
   kMale = 1u << 17,        // a first name of a man
 };
@@ -169,15 +170,30 @@ class Tagger {
  public:
   Tagger(const Model& model, const word::forms::Index& forms) : model_(&model), forms_(&forms) {}
 
-  // The names of the text in text order, with its words (cased, with offsets),
-  // each span refined (see Refine); names scoring below the model's
-  // threshold of their type are left out.
+  // The names of the text in order of their first byte, with its words
+  // (cased, with offsets), each span refined (see Refine); names scoring
+  // below the model's threshold of their type are left out, and the kept
+  // ones read as bodies where Bodies says so.
   void Tag(std::string_view text, std::vector<Word>& words, std::vector<Span>& spans) const;
+
+  // The names of bodies that the tagger reads in part, from the nouns that
+  // head an organisation's name (kOrgHead):
+  //   - a head with at most three lower-case words after it, before a name,
+  //     is a body with that name: "Министерство внутренних дел Пакистана",
+  //     "администрации США", "пресс-служба МЧС"; the name stays too (a
+  //     place or person named inside a body's name is named in the text);
+  //   - a head right before a quoted name that is no name yet: "партии
+  //     «Новые правые»";
+  //   - a place whose words hold a head is a body: "Большого театра";
+  //   - a web address is the site's body: "NEWSru.com".
+  // Spans stay in order of their first byte.
+  void Bodies(std::span<const Word> words, std::vector<Span>& spans) const;
 
   // Cuts what a name never holds from the spans: punctuation inside a
   // person's or place's name splits it; lower-case words at the edges of
-  // a person's or place's name and words in capitals inside a person's name
-  // go; a span without a capitalised, Latin or quoted word, or a place or
+  // a person's or place's name, prepositions, conjunctions and particles at
+  // the edges of an organisation's and words in capitals inside a person's
+  // name go; a span without a capitalised, Latin or quoted word, or a place or
   // organisation ending in an adjective that no list knows, is dropped.
   void Refine(std::span<const Word> words, std::vector<Span>& spans) const;
 
@@ -196,6 +212,27 @@ class Tagger {
   const word::forms::Index& forms() const { return *forms_; }
 
  private:
+  // Whether a word heads a body's name (kOrgHead; the lexicon holds every
+  // form of the heads).
+  bool IsOrgHead(const Word& w) const;
+  // Whether a lower-case word is a country's adjective ("украинское"), and
+  // whether it heads a state's body ("правительство", "министерства").
+  bool CountryAdjective(std::string_view lower) const;
+  bool StateHead(std::string_view lower) const;
+  // Whether a lower-case word may stand between a body's head and the name
+  // it holds: a noun or adjective in an oblique case ("внутренних дел",
+  // "президента"), or "по", "при" ("Комитет по иностранным делам"). A word
+  // that is its own lemma (a nominative, most prepositions) or a form of a
+  // verb ends the body: "Лига вынесла решение просить ООН".
+  bool InsideBody(const Word& w) const;
+  // Whether a word before a body's head is an adjective of the body's name
+  // (its first lemma is one: "главой" has the lemma главый too).
+  bool BodyAdjective(const Word& w) const;
+  // Whether a lower-case word is a noun, and whether a word is an adjective,
+  // as far as their lemmas tell (an unknown word by its ending).
+  bool IsNoun(const Word& w) const;
+  bool IsAdjective(std::string_view lower) const;
+
   const Model* model_;
   const word::forms::Index* forms_;
 };

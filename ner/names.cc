@@ -257,6 +257,18 @@ std::string Namer::Person(std::span<const Word> words, const Span& span) const {
     parts = std::move(kept);
   }
   if (parts.empty()) return {};
+  // A ruler's name and number: "Тутмоса III" -> "тутмос iii", a name that
+  // no dictionary knows read as a man's in an oblique case.
+  if (parts.size() == 2 && parts[1].size() >= 2 &&
+      parts[1].find_first_not_of("ivxlc") == std::string::npos) {
+    bool female = false;
+    std::uint32_t c = model_.Classes(parts[0]);
+    const auto lemmas = forms_.Lemmas(parts[0]);
+    for (std::size_t k = 0; k < lemmas.size(); ++k) c |= model_.Classes(lemmas[k]);
+    const std::string name =
+        (c & kFirstName) != 0 ? FirstName(parts[0], &female) : Surname(parts[0], 1, true);
+    return name + " " + parts[1];
+  }
   if (parts.size() == 1) {
     const std::string& p = parts[0];
     const std::uint32_t c = model_.Classes(p);
@@ -340,7 +352,7 @@ std::string Namer::Place(std::span<const Word> words, const Span& span, List* li
   return Join(parts, ' ');
 }
 
-std::string Namer::Organisation(std::span<const Word> words, const Span& span) const {
+std::string Namer::Organisation(std::span<const Word> words, const Span& span, List* list) const {
   std::vector<std::string> parts;
   std::size_t first_word = span.last;
   // A name in quotes is the name without its descriptor: "ОАО «Газпром»".
@@ -354,8 +366,19 @@ std::string Namer::Organisation(std::span<const Word> words, const Span& span) c
     if (first_word == span.last) first_word = i;
     parts.push_back(w.lower);
   }
+  *list = List::kOrg;
   if (parts.empty()) return {};
   if (std::string name = SchemaName(parts, {"=орг"}, nullptr); !name.empty()) return name;
+  // A country or place acting as a body ("США заявили") is where a reader
+  // looks for it: under countries and places. (No such name is longer than
+  // three words or begins with a body's head.)
+  std::string_view label;
+  if (parts.size() <= 3 && (model_.Classes(parts[0]) & kOrgHead) == 0) {
+    if (std::string name = SchemaName(parts, {"=страна", "=гео"}, &label); !name.empty()) {
+      *list = label == "=страна" ? List::kCountries : List::kGeo;
+      return name;
+    }
+  }
   // Abbreviations and Latin names stay as written; the first word of the rest
   // goes to the nominative when it is a noun.
   if ((words[first_word].flags & (kUpper | kLatin | kDigit)) != 0) return Join(parts, ' ');
@@ -375,8 +398,7 @@ std::string Namer::Normalise(std::span<const Word> words, const Span& span, List
       *list = List::kPeople;
       return Person(words, span);
     case Type::kOrganisation:
-      *list = List::kOrg;
-      return Organisation(words, span);
+      return Organisation(words, span, list);
     case Type::kPlace:
       return Place(words, span, list);
   }

@@ -8,7 +8,8 @@
 // and surname (patronymic and initials dropped; an unknown surname by its
 // paradigm: "Андрея Пургина" -> "андрей пургин", "Анны Скалацкой" -> "анна
 // скалацкая"), a place as the gazetteer or the schema names it, an
-// organisation with its first word in the nominative.
+// organisation with its first word in the nominative; an organisation that
+// the schema knows as a country or place is that country or place.
 //
 // The merge adds a tagged name unless the schema already gives it (in any
 // list); drops a schema person with a word the text writes only in lower
@@ -104,7 +105,7 @@ class Namer {
  private:
   std::string Person(std::span<const Word> words, const Span& span) const;
   std::string Place(std::span<const Word> words, const Span& span, List* list) const;
-  std::string Organisation(std::span<const Word> words, const Span& span) const;
+  std::string Organisation(std::span<const Word> words, const Span& span, List* list) const;
   std::string FirstName(std::string_view lower, bool* female) const;
   std::string Surname(std::string_view lower, int gender, bool declined) const;
 

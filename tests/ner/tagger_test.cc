@@ -70,6 +70,15 @@ TEST_F(NerTest, TagsFixedSentences) {
       {"Радиостанция «Эхо Москвы» сообщила об этом.", "ORG:эхо москвы"},
       {"Он переехал в Рим.", "LOC:рим"},
       {"Концерт прошёл в Вене.", "LOC:вена"},
+      // Bodies named by the nouns that head them.
+      {"Министерство внутренних дел Пакистана заявило о гибели боевиков.",
+       "ORG:министерство внутренних дел пакистана"},
+      {"Учёные Брукхейвенской национальной лаборатории открыли частицу.",
+       "ORG:брукхейвенской национальной лаборатории"},
+      {"Лидер партии «Новые правые» выступил в парламенте.", "ORG:новые правые"},
+      {"Об этом сообщает NEWSru.com.", "ORG:newsru.com"},
+      {"Гробница Тутмоса III найдена в Луксоре.", "PER:тутмос iii; LOC:луксор"},
+      {"Власти США заявили об угрозе.", "ORG:власть сша"},
   };
   for (const auto& row : rows) EXPECT_EQ(Tagged(row.text), row.want) << row.text;
 }
@@ -125,6 +134,16 @@ TEST_F(NerTest, MergeRules) {
        {{org, 1, 2}, {org, 3, 6}},
        {},
        {{}, {"альфа-групп", "газпром-медиа"}, {}, {}}},
+      {"a ruler's name with its number, in the nominative",
+       "Гробница Тутмоса III и Павел VI .",
+       {{per, 1, 3}, {per, 4, 6}},
+       {},
+       {{"павел vi", "тутмос iii"}, {}, {}, {}}},
+      {"a body that the schema knows as a country or place is that",
+       "США и Москва заявили .",
+       {{org, 0, 1}, {org, 2, 3}},
+       {},
+       {{}, {}, {"сша"}, {"москва"}}},
   };
   const Finder f = MakeFinder();
   for (const auto& row : rows) {
@@ -190,6 +209,178 @@ TEST_F(NerTest, WeakNamesFallBelowTheScoreThreshold) {
     }
     EXPECT_EQ(k, kept.size()) << text;
   }
+}
+
+// Spans given by their words' text (the first occurrence), and spans shown
+// as "ORG:as written".
+struct Given {
+  Type type;
+  std::string text;
+};
+
+std::vector<Span> SpansOf(const std::string& text, const std::vector<Word>& words,
+                          const std::vector<Given>& given) {
+  std::vector<Span> spans;
+  for (const Given& g : given) {
+    const std::size_t at = text.find(g.text);
+    EXPECT_NE(at, std::string::npos) << g.text;
+    if (at == std::string::npos) continue;
+    Span s{g.type, words.size(), 0, at, at + g.text.size()};
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i].begin >= s.begin && words[i].end <= s.end) {
+        s.first = std::min(s.first, i);
+        s.last = i + 1;
+      }
+    }
+    spans.push_back(s);
+  }
+  return spans;
+}
+
+std::string Show(const std::string& text, const std::vector<Span>& spans) {
+  std::string out;
+  for (const Span& s : spans) {
+    const char* kind = s.type == Type::kPerson         ? "PER"
+                       : s.type == Type::kOrganisation ? "ORG"
+                                                       : "LOC";
+    out += (out.empty() ? "" : "; ") + std::string(kind) + ":" +
+           text.substr(s.begin, s.end - s.begin);
+  }
+  return out;
+}
+
+struct SpanRow {
+  std::string name, text;
+  std::vector<Given> spans;
+  std::string want;  // the spans after
+};
+
+// Runs one step over the given spans of each row and compares the spans after.
+template <class Step>
+void Check(const std::vector<SpanRow>& rows, Step step) {
+  for (const SpanRow& r : rows) {
+    std::vector<Word> words;
+    Split(r.text, words);
+    std::vector<Span> spans = SpansOf(r.text, words, r.spans);
+    step(words, spans);
+    EXPECT_EQ(Show(r.text, spans), r.want) << r.name;
+  }
+}
+
+// A lexicon of heads, each form a line as the trainer writes them, and one
+// country: the rules, not the trained model, are tested.
+const Model& Heads() {
+  static const Model heads = [] {
+    std::string text;
+    for (const char* form :
+         {"министерство", "администрации", "служб", "театра", "партии", "завода", "правительство",
+          "правительства", "комитет", "комитета", "лаборатории", "совет", "компания",
+          "министерству"}) {
+      text += std::string("L ") + form + " " + std::to_string(kOrgHead) + "\n";
+    }
+    text += "L украина " + std::to_string(kCountry) + "\n";
+    return Model::Build(text);
+  }();
+  return heads;
+}
+
+TEST_F(NerTest, BodiesFromTheNounsThatHeadThem) {
+  const Tagger tagger(Heads(), Shipped().forms);
+  const std::vector<SpanRow> rows = {
+      {"a head with oblique words before a place", "Министерство внутренних дел Пакистана заявило.",
+       {{Type::kPlace, "Пакистана"}},
+       "ORG:Министерство внутренних дел Пакистана; LOC:Пакистана"},
+      {"a head right before a place", "Он встретился с главой администрации США вчера.",
+       {{Type::kPlace, "США"}}, "ORG:администрации США; LOC:США"},
+      {"adjectives before the head", "Отчёт разведывательных служб Пакистана готов.",
+       {{Type::kPlace, "Пакистана"}}, "ORG:разведывательных служб Пакистана; LOC:Пакистана"},
+      {"a preposition ends the body", "Рабочие завода в Москве бастуют.",
+       {{Type::kPlace, "Москве"}}, "LOC:Москве"},
+      {"a verb ends the body", "Правительство просит Москву помочь.",
+       {{Type::kPlace, "Москву"}}, "LOC:Москву"},
+      {"a person's name is no body's", "Позиция администрации президента Обамы ясна.",
+       {{Type::kPerson, "Обамы"}}, "PER:Обамы"},
+      {"an organisation stays as tagged", "Пресс-служба завода Renault молчит.",
+       {{Type::kOrganisation, "Renault"}}, "ORG:Renault"},
+      {"a place whose words hold a head is a body", "Ремонт Большого театра закончен.",
+       {{Type::kPlace, "Большого театра"}}, "ORG:Большого театра"},
+      {"a head alone is no name", "Министерство молчит.", {{Type::kPlace, "Министерство"}}, ""},
+      {"a body's name cut after its head goes on", "Доклад Комитета защиты журналистов вышел.",
+       {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета защиты журналистов"},
+      {"... up to the words of the name", "Доклад Комитета по иностранным делам вышел.",
+       {{Type::kOrganisation, "Комитета"}}, "ORG:Комитета по иностранным делам"},
+      {"... or after the genitives after it", "Доклад Комитета защиты журналистов вышел.",
+       {{Type::kOrganisation, "Комитета защиты"}}, "ORG:Комитета защиты журналистов"},
+      {"... up to the place after them", "Письмо министерству торговли КНР ушло.",
+       {{Type::kOrganisation, "министерству торговли"}, {Type::kPlace, "КНР"}},
+       "ORG:министерству торговли КНР; LOC:КНР"},
+      {"... and no further than a verb", "Комитет поддержал проект.",
+       {{Type::kOrganisation, "Комитет"}}, ""},
+      {"... nor into words of another case", "Правительство намерено помочь.",
+       {{Type::kOrganisation, "Правительство"}}, ""},
+      {"a head before a quoted name", "Лидер партии «Новые правые» выступил.", {},
+       "ORG:партии «Новые правые"},
+      {"a quoted name already tagged", "Лидер партии «Новые правые» выступил.",
+       {{Type::kOrganisation, "Новые правые"}}, "ORG:Новые правые"},
+      {"a quoted common phrase is no name", "Партия «за всё хорошее» выступила.", {}, ""},
+      {"capitalised adjectives before a head", "Учёные Брукхейвенской национальной лаборатории.",
+       {{Type::kPlace, "Брукхейвенской"}}, "ORG:Брукхейвенской национальной лаборатории"},
+      {"... inside a sentence", "Вчера Стратегический совет собрался.", {},
+       "ORG:Стратегический совет"},
+      {"... not a common adjective that begins it", "Российская компания заявила.", {}, ""},
+      {"a country's adjective before a state's body", "Деньги получило украинское правительство.",
+       {}, "ORG:украинское правительство"},
+      {"... but not before any head", "Деньги получила украинская компания.", {}, ""},
+      {"a Latin name is the whole run of Latin words", "Партнёры World Fashion Channel молчат.",
+       {{Type::kOrganisation, "Channel"}}, "ORG:World Fashion Channel"},
+      {"... with its links and number", "Канал Committee to Protect Channel 4 закрыт.",
+       {{Type::kOrganisation, "Protect"}}, "ORG:Committee to Protect Channel 4"},
+      {"a web address is a site's body", "Об этом пишет NEWSru.com, т.е. сайт.", {},
+       "ORG:NEWSru.com"},
+      {"... but no part of a longer address", "Фото: pic.twitter.com/x, © zumapress.com.", {},
+       ""},
+      {"a body does not reach into the name before it",
+       "Москва правительства Пакистана.", {{Type::kPlace, "Москва"}, {Type::kPlace, "Пакистана"}},
+       "LOC:Москва; ORG:правительства Пакистана; LOC:Пакистана"},
+  };
+  Check(rows, [&](const std::vector<Word>& words, std::vector<Span>& spans) {
+    tagger.Bodies(words, spans);
+  });
+}
+
+TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
+  const Tagger tagger(Heads(), Shipped().forms);
+  const std::vector<SpanRow> rows = {
+      {"a body ends in no preposition", "Доклад Комитета по делам вышел.",
+       {{Type::kOrganisation, "Комитета по"}}, "ORG:Комитета"},
+      {"... nor particle", "Власти Кипра уже ответили.",
+       {{Type::kOrganisation, "Власти Кипра уже"}}, "ORG:Власти Кипра"},
+      {"a name cut after an adjective ends with the noun after it",
+       "Основатель Национального фронта уехал.", {{Type::kOrganisation, "Национального"}},
+       "ORG:Национального фронта"},
+      {"... a place too", "Острова Карибского бассейна.", {{Type::kPlace, "Карибского"}},
+       "LOC:Карибского бассейна"},
+      {"... and without one it goes", "Он из Свободной.", {{Type::kPlace, "Свободной"}}, ""},
+      {"lower-case edges of a place go", "Жители города Тулы.", {{Type::kPlace, "города Тулы"}},
+       "LOC:Тулы"},
+      {"... but the noun after a capitalised adjective stays", "Встреча в Белом доме.",
+       {{Type::kPlace, "Белом доме"}}, "LOC:Белом доме"},
+      {"... and ends a place cut after it", "Прогулка по Старому городу.",
+       {{Type::kPlace, "Старому"}}, "LOC:Старому городу"},
+      {"a ruler's number is part of the name", "Гробница Тутмоса III найдена.",
+       {{Type::kPerson, "Тутмоса"}}, "PER:Тутмоса III"},
+      {"... inside it too", "Правил Рамзес II.", {{Type::kPerson, "Рамзес II"}},
+       "PER:Рамзес II"},
+      {"lower-case Latin words make a sentence, not a name", "Он написал: why isn't the Senate "
+       "looking.", {{Type::kOrganisation, "why isn't the Senate looking"}}, ""},
+      {"... and so do the words around a Latin run", "Он написал: the Season was long.",
+       {{Type::kOrganisation, "Season"}}, ""},
+      {"other capitals split a person's name", "Сказал Иван Петров ТАСС.",
+       {{Type::kPerson, "Иван Петров ТАСС"}}, "PER:Иван Петров"},
+  };
+  Check(rows, [&](const std::vector<Word>& words, std::vector<Span>& spans) {
+    tagger.Refine(words, spans);
+  });
 }
 
 TEST(SameWordTest, OtherCasesOfOneWord) {

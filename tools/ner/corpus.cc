@@ -28,7 +28,8 @@ std::vector<std::size_t> CodePointOffsets(std::string_view s) {
 // Entities of one JSON line, in bytes, MISC dropped; the ones inside
 // another go to `nested` when it is not null.
 std::vector<Entity> Entities(const nlohmann::json& j, const std::string& text,
-                             std::vector<Entity>* nested = nullptr) {
+                             std::vector<Entity>* nested = nullptr,
+                             std::vector<Entity>* misc = nullptr) {
   const auto at = CodePointOffsets(text);
   std::vector<Entity> all;
   for (const auto& e : j.at("entities")) {
@@ -41,6 +42,8 @@ std::vector<Entity> Entities(const nlohmann::json& j, const std::string& text,
     } else if (type == "LOC") {
       x.type = Type::kPlace;
     } else {
+      const auto b = e.at(0).get<std::size_t>(), en = e.at(1).get<std::size_t>();
+      if (misc != nullptr && b < en && en < at.size()) misc->push_back({at[b], at[en]});
       continue;
     }
     const auto b = e.at(0).get<std::size_t>(), en = e.at(1).get<std::size_t>();
@@ -83,10 +86,10 @@ bool HeldOut(std::string_view id) {
   return h % 3 == 0;
 }
 
-bool Validation(std::string_view id) {
+bool Validation(std::string_view id, int fold) {
   std::uint64_t h = lexora::ner::Hash("validation:");
   h = lexora::ner::Hash(id, h);
-  return h % 4 == 0;
+  return h % 4 == static_cast<std::uint64_t>(fold);
 }
 
 std::string FlagValue(int argc, char** argv, int& i) {
@@ -150,7 +153,7 @@ void ReadCorpora(const std::string& shared, std::vector<Document>* hand,
                       d.id = j.at("id").get<std::string>();
                       d.source = "wikiner";
                       d.text = j.at("text").get<std::string>();
-                      d.entities = Entities(j, d.text);
+                      d.entities = Entities(j, d.text, nullptr, &d.misc);
                       silver->push_back(std::move(d));
                     });
   }

@@ -25,6 +25,7 @@ struct Document {
   std::string text;
   std::vector<Entity> entities;  // outermost mentions only, text order
   std::vector<Entity> nested;    // mentions inside another one ("Москвы" in "мэрии Москвы")
+  std::vector<Entity> misc;      // WikiNER's other names (works, events, languages)
 };
 
 // Whether a document of a hand-labelled corpus is held out: a third of them,
@@ -34,8 +35,10 @@ bool HeldOut(std::string_view id);
 
 // Whether a document of the training part (not held out) is kept from the
 // trial model that the score thresholds and merge rules are chosen with: a
-// quarter, by a hash of its id.
-bool Validation(std::string_view id);
+// quarter, by a hash of its id. The quarters are folds 0 to 3; fold 0 is the
+// validation quarter of the shipped model's thresholds, the others let a
+// choice be measured on every training document in turn.
+bool Validation(std::string_view id, int fold = 0);
 
 // Reads the three corpora. hand: factRuEval and UNER (UNER sentences joined
 // into their news items); silver: the WikiNER sample. Throws on a missing

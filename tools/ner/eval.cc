@@ -28,17 +28,22 @@
 //     too: the text names it, and the lists are of the whole document;
 //   - an organisation or place labelled with the lower-case words that
 //     describe it ("компании Harles und Jentzsch") also matches the name
-//     without them.
+//     without them, and one labelled with a descriptor before its name in
+//     quotes ("ОАО «Газпром»") the quoted name.
 // --mapping labels takes the outermost labels as they are (organisations
 // stay organisations), for comparison; both are measured by default.
 //
 //   lexora_ner_eval --shared ../shared/data --data data [--model FILE]
 //                   [--names all|schema] [--top N] [--labels tools/data/eval]
 //                   [--mapping both|reader|labels] [--set held-out|validation]
+//                   [--fold 0-3] [--documents]
 //
 // --set validation measures the validation quarter of the training documents
-// instead (corpus.h; give it the trial model of lexora_ner_train --trial):
-// the figures that merge rules and thresholds are chosen by.
+// instead (corpus.h; give it the trial model of lexora_ner_train --trial with
+// the same --fold): the figures that merge rules and thresholds are chosen
+// by. The four folds together cover every training document. --documents
+// prints each hand-labelled document's names: "+" right, "!" wrongly found,
+// "?" missed.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -149,21 +154,50 @@ std::string Show(const Name& n) {
   return s;
 }
 
-// Adds the schema's name of each gold name as an alternative.
+// Adds the schema's name of each gold name as an alternative, and makes one
+// entry of the labels that name one thing: a document that writes "РФ",
+// "России" and "Российской Федерации" names one country, and the list that
+// holds россия once holds all three. Two entries are one when the label of
+// one, or the schema's name of any of its alternatives, is the same as the
+// label or such a schema name of the other.
 void Canonical(const lexora::ner::Namer& namer, std::vector<Gold>& gold, Kind kind) {
+  std::vector<Gold> merged;
+  std::vector<std::vector<Name>> keys;  // of each merged entry
   for (Gold& g : gold) {
+    std::vector<Name> own{g[0]};
     const std::size_t n = g.size();
     for (std::size_t i = 0; i < n; ++i) {
       std::string name;
       if (kind == kPeople) name = namer.SchemaName(g[i], {"=лицо"}, nullptr);
       if (kind == kOrg) name = namer.SchemaName(g[i], {"=орг"}, nullptr);
       if (kind == kPlaces) name = namer.SchemaName(g[i], {"=страна", "=гео"}, nullptr);
-      if (!name.empty()) g.push_back(Words(name, kind));
+      if (name.empty()) continue;
+      g.push_back(Words(name, kind));
+      own.push_back(g.back());
+    }
+    std::size_t into = merged.size();
+    for (std::size_t m = 0; m < merged.size() && into == merged.size(); ++m) {
+      for (const Name& a : keys[m]) {
+        for (const Name& b : own) {
+          if (Same(a, b)) into = m;
+        }
+      }
+    }
+    if (into == merged.size()) {
+      merged.push_back(std::move(g));
+      keys.push_back(std::move(own));
+    } else {
+      merged[into].insert(merged[into].end(), g.begin(), g.end());
+      keys[into].insert(keys[into].end(), own.begin(), own.end());
     }
   }
+  gold = std::move(merged);
 }
 
-void Score(std::vector<Name> pred, std::vector<Gold> gold, Kind kind, Tally& t) {
+// log, when not null, gets the document's names: "+" found and labelled,
+// "!" found wrongly, "?" missed.
+void Score(std::vector<Name> pred, std::vector<Gold> gold, Kind kind, Tally& t,
+           std::string* log = nullptr) {
   if (kind == kPeople) {
     DropLoneParts(pred, [](const Name& n) -> const Name& { return n; });
     DropLoneParts(gold, [](const Gold& g) -> const Name& { return g[0]; });
@@ -192,9 +226,12 @@ void Score(std::vector<Name> pred, std::vector<Gold> gold, Kind kind, Tally& t) 
     } else {
       ++t.wrong[Show(n)];
     }
+    if (log != nullptr) log->append(ok ? " +" : " !").append(Show(n)).append(";");
   }
   for (std::size_t i = 0; i < g.size(); ++i) {
-    if (!used[i]) ++t.missed[Show(g[i][0])];
+    if (used[i]) continue;
+    ++t.missed[Show(g[i][0])];
+    if (log != nullptr) log->append(" ?").append(Show(g[i][0])).append(";");
   }
   t.found += p.size();
   t.labelled += g.size();
@@ -287,6 +324,8 @@ int Main(int argc, char** argv) {
   std::string labels_dir = "tools/data/eval";
   std::string mapping = "both";
   bool validation = false;
+  int fold = 0;
+  bool documents = false;
   int top = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string v = argv[i];
@@ -307,6 +346,10 @@ int Main(int argc, char** argv) {
       mapping = next();
     else if (v == "--set")
       validation = next() == "validation";
+    else if (v == "--fold")
+      fold = std::stoi(next());
+    else if (v == "--documents")
+      documents = true;
     else
       throw std::runtime_error("unknown argument " + v);
   }
@@ -351,7 +394,7 @@ int Main(int argc, char** argv) {
     std::map<std::string, std::pair<std::array<Tally, kKinds>, std::size_t>> by_source;
     std::size_t docs = 0;
     for (const auto& d : hand) {
-      if (validation ? HeldOut(d.id) || !Validation(d.id) : !HeldOut(d.id)) continue;
+      if (validation ? HeldOut(d.id) || !Validation(d.id, fold) : !HeldOut(d.id)) continue;
       ++docs;
       auto& [source_tally, source_docs] = by_source[d.source];
       ++source_docs;
@@ -382,6 +425,21 @@ int Main(int argc, char** argv) {
             Name bare = Words(text.substr(words[i].begin), k);
             if (!bare.empty()) g.push_back(std::move(bare));
           }
+          // The quoted name after a descriptor in capitals: "ОАО «Газпром»"
+          // is Газпром to a reader.
+          while (i < words.size() && (words[i].flags & lexora::ner::kQuoted) == 0 &&
+                 (words[i].flags & (lexora::ner::kUpper | lexora::ner::kPunct)) != 0) {
+            ++i;
+          }
+          std::size_t j = i;
+          while (j < words.size() && (words[j].flags & lexora::ner::kQuoted) != 0) ++j;
+          const bool last = j == words.size() || (j + 1 == words.size() &&
+                                                  (words[j].flags & lexora::ner::kPunct) != 0);
+          if (i > 0 && j > i && last && (words[0].flags & lexora::ner::kQuoted) == 0) {
+            Name quoted =
+                Words(text.substr(words[i].begin, words[j - 1].end - words[i].begin), k);
+            if (!quoted.empty() && !Same(quoted, g.back())) g.push_back(std::move(quoted));
+          }
         }
         gold[k].push_back(std::move(g));
       };
@@ -391,9 +449,11 @@ int Main(int argc, char** argv) {
       }
       for (int k = 0; k < kKinds; ++k) {
         Canonical(namer, gold[k], static_cast<Kind>(k));
+        std::string log;
         Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k), held[k]);
         Score(Predicted(out, static_cast<Kind>(k)), gold[k], static_cast<Kind>(k),
-              source_tally[k]);
+              source_tally[k], documents ? &log : nullptr);
+        if (documents) std::printf("document %s %s:%s\n", d.id.c_str(), kKindNames[k], log.c_str());
       }
     }
     const std::string set = validation ? "validation" : "held-out";

@@ -2,16 +2,18 @@
 //
 //   lexora_ner_train --shared ../shared/data --data data --out FILE [--epochs N]
 //                    [--foreign tools/data/lists/first-names-foreign.txt] [--trial FILE]
+//                    [--org-heads tools/data/lists/org-heads.txt] [--fold 0-3]
 //
 // A structured averaged perceptron over BIO tags, written here: the
 // training is a few dozen lines, the model must be read by the service's own
 // inference code with the same features, and every step is deterministic (a
 // fixed visiting order, no threads), so the same inputs give the same bytes.
 // Training data: the hand-labelled factRuEval and UNER documents that the
-// held-out rule (corpus.h) leaves in, and the WikiNER sample (silver). The
+// held-out rule (corpus.h) leaves in, and the WikiNER sample (silver) less
+// the runs of words that hold one of its other names (MISC). The
 // lexicon: the name lists under ../shared/data/ner/lists, the gazetteer, the
-// schema's people, organisations, places and countries, and our list of
-// foreign first names.
+// schema's people, organisations, places and countries, and our lists of
+// foreign first names and of the nouns that head organisations' names.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -55,7 +58,9 @@ struct Args {
   std::string out;
   std::string trial;  // where the model trained without the validation documents goes
   std::string foreign = "tools/data/lists/first-names-foreign.txt";
+  std::string org_heads = "tools/data/lists/org-heads.txt";
   int epochs = 6;
+  int fold = 0;  // the validation quarter (corpus.h) the trial model leaves out
 };
 
 std::vector<std::string> SplitTabs(std::string_view line, char sep) {
@@ -104,7 +109,8 @@ void ReadOpenCorpora(const std::string& path, std::uint32_t classes, bool gender
   });
 }
 
-Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_view geo_text) {
+Lexicon BuildLexicon(const Args& a, std::string_view forms_text, std::string_view schema_text,
+                     std::string_view geo_text) {
   Lexicon lex;
   const std::string lists = a.shared + "/ner/lists";
   ReadOpenCorpora(lists + "/opencorpora-az/first_names.tsv", kFirstName, true, lex);
@@ -158,6 +164,25 @@ Lexicon BuildLexicon(const Args& a, std::string_view schema_text, std::string_vi
         while (!name.empty() && (name.back() == ',' || name.back() == ';')) name.pop_back();
         AddForm(lex, name, kForeignName | kFirstName | g);
       }
+    });
+  }
+  {
+    // Nouns that head an organisation's name, words split at spaces, with
+    // all their forms: the tagger asks for the class of a form alone.
+    const std::string text = ReadFile(a.org_heads);
+    std::set<std::string> heads;
+    res::ForEachLine(text, [&](std::string_view line) {
+      if (line.empty() || line[0] == '#') return;
+      for (const auto& w : Words(line)) {
+        AddForm(lex, w, kOrgHead);
+        heads.insert(Lower(w));
+      }
+    });
+    std::vector<std::string_view> fields;
+    res::ForEachLine(forms_text, [&](std::string_view line) {
+      res::SplitFields(line, fields);
+      if (fields.empty() || heads.count(Lower(fields[0])) == 0) return;
+      for (const auto f : fields) AddForm(lex, f, kOrgHead);
     });
   }
   // The schema: words of its people's names, one-word organisations, places
@@ -248,6 +273,14 @@ std::string TrainWeights(const std::vector<const Document*>& train, const Model&
     const auto gold = GoldTags(*d, words);
     Islands(words, islands);
     for (const auto& [from, to] : islands) {
+      // WikiNER's other names (works, events, languages) are neither
+      // outside every name nor one of the three types: an island that
+      // holds one teaches nothing sure, and is left out.
+      if (std::any_of(d->misc.begin(), d->misc.end(), [&](const Entity& m) {
+            return m.begin < words[to - 1].end && words[from].begin < m.end;
+          })) {
+        continue;
+      }
       Raw r;
       r.hand = d->source != "wikiner";
       for (std::size_t i = from; i < to; ++i) {
@@ -442,8 +475,12 @@ int Main(int argc, char** argv) {
       a.epochs = std::stoi(next());
     else if (v == "--foreign")
       a.foreign = next();
+    else if (v == "--org-heads")
+      a.org_heads = next();
     else if (v == "--trial")
       a.trial = next();
+    else if (v == "--fold")
+      a.fold = std::stoi(next());
     else
       throw std::runtime_error("unknown argument " + v);
   }
@@ -453,7 +490,7 @@ int Main(int argc, char** argv) {
   const word::forms::Index forms = word::forms::Index::Build(forms_text);
   const std::string schema_text = ReadFile(a.data + "/schema.gz");
   const std::string geo_text = ReadFile(a.data + "/geo.gz");
-  const Lexicon lex = BuildLexicon(a, schema_text, geo_text);
+  const Lexicon lex = BuildLexicon(a, forms_text, schema_text, geo_text);
 
   std::ostringstream lex_text;
   for (const auto& [form, classes] : lex) lex_text << "L " << form << ' ' << classes << '\n';
@@ -479,7 +516,7 @@ int Main(int argc, char** argv) {
   // the hand-labelled training documents tags them.
   std::vector<const Document*> fit, validation;
   for (const Document* d : train) {
-    (d->source != "wikiner" && Validation(d->id) ? validation : fit).push_back(d);
+    (d->source != "wikiner" && Validation(d->id, a.fold) ? validation : fit).push_back(d);
   }
   std::fprintf(stderr, "choosing thresholds on %zu validation documents\n", validation.size());
   const std::string trial_text = TrainWeights(fit, lexicon_model, forms, a.epochs) + lex_text.str();
