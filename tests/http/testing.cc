@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -58,15 +61,27 @@ std::string ReadFile(const std::string& path) {
 }
 
 int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
+  // A port the system hands out for port 0 comes from the range it also
+  // gives to outgoing connections, so a test's many clients may take it
+  // before the service binds it. Ports below that range are drawn at
+  // random instead (tests run in parallel) and kept when they bind.
+  static std::mutex mu;
+  static std::minstd_rand random(static_cast<unsigned>(getpid()) ^
+                                 static_cast<unsigned>(std::time(nullptr)));
+  std::lock_guard lock(mu);
+  for (;;) {
+    const int port = 20000 + static_cast<int>(random() % 12000);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (free) return port;
+  }
 }
 
 int ConnectLoopback(int port) {

@@ -39,7 +39,8 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, below the range the system
+// gives to outgoing connections.
 int FreePort();
 
 // A socket connected to 127.0.0.1:port, -1 when the connection fails; the
