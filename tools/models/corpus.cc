@@ -195,8 +195,10 @@ ReadResult ReadRt(const std::string& path) {
     const std::string title = j.value("title", "");
     const std::string label = WithAccidents(RtSections(), j.value("topic", ""), title);
     if (label.empty()) return;
-    std::string text = title + " . " + j.value("summary", "") + " . " + j.value("text", "");
-    r.corpus.items.push_back({std::move(text), label, false, 0, j.value("topic", ""), title.size()});
+    const std::string summary = j.value("summary", "");
+    std::string text = title + " . " + summary + " . " + j.value("text", "");
+    r.corpus.items.push_back(
+        {std::move(text), label, false, 0, j.value("topic", ""), title.size(), summary.size()});
   });
   return r;
 }

@@ -21,6 +21,9 @@ struct Item {
   int order = 0;          // the item's place in its source, where it has one
   std::string rubric{};   // the source's own rubric or section, where it has one
   std::size_t title = 0;  // bytes of `text` that are the title (then " . ")
+  // Bytes of `text` after the title's " . " that are the summary (then " . "),
+  // where the source has one.
+  std::size_t summary = 0;
 };
 
 // A named corpus with its items.
