@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 namespace lexora::tools::models {
-namespace {
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -19,6 +18,8 @@ bool ReadFile(const std::string& path, std::string& out) {
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
+
+namespace {
 
 // The column of a header row, or -1.
 int Column(const std::vector<std::string>& header, std::string_view name) {

@@ -91,6 +91,9 @@ void HoldOut(Corpus& corpus, double share);
 // fields in double quotes may hold commas, line breaks and doubled quotes).
 std::vector<std::vector<std::string>> ParseCsv(std::string_view text);
 
+// Reads the whole file into `out`; false when it cannot be opened.
+bool ReadFile(const std::string& path, std::string& out);
+
 // 64-bit FNV-1a of the bytes.
 std::uint64_t Fnv1a(std::string_view s);
 

@@ -133,13 +133,6 @@ std::set<std::string> Keywords(const miner::Resources& r, const std::string& tex
   return out;
 }
 
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "lexora_keyword_proxy: %s\n", message.c_str());
   return 1;
