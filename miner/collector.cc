@@ -35,8 +35,9 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   std::vector<std::string> out;
   if (limit_ <= 0 || counters_.empty()) return out;
 
-  // General keys and sources' names leave; the rest get their scaled count
-  // and corpus count.
+  // Sources' names leave, general keys and common nouns unless they are
+  // the text's subject (see the header); the rest get their scaled count and
+  // corpus count.
   struct Ranked {
     std::uint64_t value;
     word::keyword_df::Table::Entry corpus;
@@ -46,13 +47,28 @@ std::vector<std::string> Collector::Finish(std::vector<std::uint32_t>* numbers) 
   };
   std::vector<Ranked> keys;
   keys.reserve(counters_.size());
-  std::uint64_t max = 1;
+  // First the keys that may stand at all, and the highest count of those
+  // that are no names: the bar of a subject noun.
+  std::uint64_t top = 0;
   for (const auto& [key, counter] : counters_) {
     const word::keyword_df::Table::Entry corpus = df_.Find(key);
-    if (corpus.general || corpus.source) continue;
-    const std::uint64_t value = (counter.value & kLowMask) * kScale;
-    keys.push_back({value, corpus, &counter, &key});
-    max = std::max(max, value);
+    if (corpus.source || (corpus.general && !counter.title)) continue;
+    const std::uint64_t count = counter.value & kLowMask;
+    keys.push_back({count, corpus, &counter, &key});
+    if (!counter.name) top = std::max(top, count);
+  }
+  // In a text where no key repeats, the counts tell no subject.
+  const std::uint64_t least = std::min(kSubjectCount, top);
+  const auto share = static_cast<double>(top) * kSubjectShare;
+  std::erase_if(keys, [least, share](const Ranked& k) {
+    const bool common = !k.counter->name && k.corpus.count >= kCommonDocuments;
+    return common && !k.counter->title &&
+           (k.value < least || static_cast<double>(k.value) < share);
+  });
+  std::uint64_t max = 1;
+  for (Ranked& k : keys) {
+    k.value *= kScale;
+    max = std::max(max, k.value);
   }
   const auto threshold = static_cast<std::uint64_t>(static_cast<double>(max) * coeff_);
 

@@ -33,17 +33,29 @@ namespace lexora::miner {
 // A key that many news of every subject hold (доля, граница) so sinks below
 // the subjects and names of the text. Equal importance goes to the higher
 // count, then to the key fewer corpus documents hold, then to the one met
-// first. A key the corpus marks general says nothing about any text, and
-// one it marks a news source's own name is never what a text is about: both
-// are left out before the counts are ranked.
+// first.
+//
+// Before the counts are ranked, the keys that say nothing about the text
+// leave. A key the corpus marks a news source's own name is never what a text
+// is about. A key it marks general (common in the news of every subject
+// alike) stays only where the title holds it. A common noun, a key that is
+// no name of the text and that the corpus holds in kCommonDocuments
+// documents or more (доля, граница, машина: any news may mention it), stays
+// only where the text makes it its subject: the title holds it, or it is
+// counted in kSubjectCount sentences or more and at least kSubjectShare as
+// often as the most counted key that may stand and is no name (in a text
+// where no such key repeats, one sentence is enough). A word the corpus
+// does not hold that often (гробница, хет-трик) is specific enough to stay
+// as found.
 //
 // Not thread-safe: a collector belongs to one token state on one thread.
 class Collector {
  public:
   // `limit` is how many of the highest counts are kept, `coeff` the threshold
   // relative to the highest count (a key passes with count >= coeff * max);
-  // `df` ranks ties and tells general keys (an empty table: none is general,
-  // ties in text order). The table must outlive the collector.
+  // `df` weighs the keys and tells general keys and common nouns (an empty
+  // table: none is general or common, ties in text order). The table must
+  // outlive the collector.
   Collector(int limit, double coeff, const word::keyword_df::Table& df);
   Collector(int, double, word::keyword_df::Table&&) = delete;  // would dangle
 
@@ -57,8 +69,8 @@ class Collector {
   // Closes the current tact: later pushes belong to a new one.
   void Merge() { tact_ = ((tact_ >> 32) + 1) << 32; }
 
-  // The ranked keys: of the keys that are neither general nor a source's
-  // name, those whose count is at least `coeff` times the highest count, the
+  // The ranked keys: of the keys that say something about the text (see
+  // above), those whose count is at least `coeff` times the highest count, the
   // `limit` highest counts kept together with every key that ties with the
   // smallest kept count (so the list may be longer than `limit`), most
   // important first (see above); "_" in a key becomes a space.
@@ -75,6 +87,11 @@ class Collector {
   static constexpr double kIdfBase = 2.0;
   static constexpr double kNameShare = 0.002;
   static constexpr double kTitleFactor = 2.0;
+  // When a common noun is the text's subject (see above). Chosen on training
+  // articles of the news corpora (see tools/models/keywords-judged.md).
+  static constexpr std::uint32_t kCommonDocuments = 2;
+  static constexpr std::uint64_t kSubjectCount = 2;
+  static constexpr double kSubjectShare = 0.25;
 
  private:
   struct Counter {

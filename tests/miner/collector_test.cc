@@ -141,12 +141,13 @@ TEST(Collector, TiesByCorpusDocumentsThenTextOrder) {
     Strings expected;
   };
   const std::vector<Row> rows = {
-      // Equal counts: the rarer first, then the first pushed; "_" shown as " ".
-      {{"год", "суд", "b_c", "ставка", "a_d"}, {"b c", "a d", "ставка", "суд"}},
+      // Equal counts (keys of the title): the rarer first, then the first
+      // pushed; "_" shown as " "; the general key of the body leaves.
+      {{"суд", "b_c", "ставка", "a_d", "год/"}, {"b c", "a d", "ставка", "суд"}},
       {{"a_d", "b_c"}, {"a d", "b c"}},
       {{"rt", "суд", "rt/", "rt/"}, {"суд"}},
       // Twice the count outweighs a little more rarity.
-      {{"суд", "суд/", "ставка"}, {"суд", "ставка"}},
+      {{"суд", "суд/", "ставка", "ставка/"}, {"суд", "ставка"}},
   };
   for (const auto& row : rows) {
     Collector c(32, 0.05, df);
@@ -170,9 +171,9 @@ TEST(Collector, OrdersByImportance) {
        {"доля*3", "рубеж*2"}, {"рубеж", "доля"}},
       {"a name is not held down by its corpus count", {"доля*2", "россия!"},
        {"россия", "доля"}},
-      {"the same key pushed as a common word is", {"доля*2", "россия/"}, {"доля", "россия"}},
-      {"a key of the title outweighs a rarer one of the body", {"тема", "деталь/"},
-       {"тема", "деталь"}},
+      {"the same key pushed as a common word is", {"доля*2", "россия*2"}, {"доля", "россия"}},
+      {"a key of the title outweighs a rarer one of the body", {"тема", "рубеж/"},
+       {"тема", "рубеж"}},
   };
   for (const auto& row : rows) {
     Collector c(32, 0.05, df);
@@ -209,6 +210,7 @@ TEST(Collector, GeneralKeysDoNotSetTheThreshold) {
   const word::keyword_df::Table df =
       word::keyword_df::Table::Parse("documents 100\nгод 60 general\nдом 1\n");
   Collector c(32, 0.05, df);
+  c.Merge();  // past the title
   Count(c, "год", 30);
   c.Push("дом");
   c.Push("сад");
@@ -221,6 +223,42 @@ TEST(Collector, GeneralKeysDoNotSetTheThreshold) {
   plain.Push("ёж");
   plain.Push("aa");
   EXPECT_EQ(plain.Finish(), (Strings{"год", "дом", "ёж", "aa"}));
+}
+
+TEST(Collector, GeneralKeysAndCommonNounsStayOnlyAsTheSubject) {
+  // 1000 documents: "год" is general, "доля" (300) and "граница" (2) are
+  // common nouns, "гробница" (1) is held by one document only, "россия"
+  // (600) is pushed as a name; "rt" is a source's name.
+  const word::keyword_df::Table df = word::keyword_df::Table::Parse(
+      "documents 1000\nгод 400 general\nдоля 300\nграница 2\nгробница 1\nроссия 600\n"
+      "rt 300 source\n");
+  struct Row {
+    const char* what;
+    Strings pushed;  // as PushAll reads them
+    Strings expected;
+  };
+  const std::vector<Row> rows = {
+      {"a common noun counted once beside a repeated key leaves, a rare word stays",
+       {"x", "имя*4", "доля/", "гробница/"}, {"имя", "x", "гробница"}},
+      {"the title keeps a common noun and a general key", {"доля", "год", "имя*4"},
+       {"имя", "доля", "год"}},
+      {"a general key of the body leaves however often counted", {"x", "год*9", "имя*2"},
+       {"имя", "x"}},
+      {"a common noun of a quarter of the top count and two sentences stays",
+       {"x", "имя*8", "доля*2", "граница*1"}, {"имя", "x", "доля"}},
+      {"below a quarter of the top count it leaves", {"x", "имя*12", "доля*2"}, {"имя", "x"}},
+      {"a general key does not raise the bar", {"x", "год*20", "доля*2", "имя*3"},
+       {"имя", "x", "доля"}},
+      {"a name is never a common noun", {"x", "имя*8", "россия!"}, {"имя", "x", "россия"}},
+      {"where no key repeats, the counts tell no subject", {"x", "доля/", "граница/"},
+       {"x", "граница", "доля"}},
+      {"a source's name leaves even from the title", {"rt", "имя*2"}, {"имя"}},
+  };
+  for (const auto& row : rows) {
+    Collector c(32, 0.05, df);
+    PushAll(c, row.pushed);
+    EXPECT_EQ(c.Finish(), row.expected) << row.what;
+  }
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 namespace lexora::tools::models {
-namespace {
 
 bool ReadFile(const std::string& path, std::string& out) {
   std::ifstream in(path, std::ios::binary);
@@ -19,6 +18,8 @@ bool ReadFile(const std::string& path, std::string& out) {
   out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return true;
 }
+
+namespace {
 
 // The column of a header row, or -1.
 int Column(const std::vector<std::string>& header, std::string_view name) {
@@ -195,8 +196,10 @@ ReadResult ReadRt(const std::string& path) {
     const std::string title = j.value("title", "");
     const std::string label = WithAccidents(RtSections(), j.value("topic", ""), title);
     if (label.empty()) return;
-    std::string text = title + " . " + j.value("summary", "") + " . " + j.value("text", "");
-    r.corpus.items.push_back({std::move(text), label, false, 0, j.value("topic", ""), title.size()});
+    const std::string summary = j.value("summary", "");
+    std::string text = title + " . " + summary + " . " + j.value("text", "");
+    r.corpus.items.push_back(
+        {std::move(text), label, false, 0, j.value("topic", ""), title.size(), summary.size()});
   });
   return r;
 }

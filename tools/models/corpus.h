@@ -21,6 +21,9 @@ struct Item {
   int order = 0;          // the item's place in its source, where it has one
   std::string rubric{};   // the source's own rubric or section, where it has one
   std::size_t title = 0;  // bytes of `text` that are the title (then " . ")
+  // Bytes of `text` after the title's " . " that are the summary (then " . "),
+  // where the source has one.
+  std::size_t summary = 0;
 };
 
 // A named corpus with its items.
@@ -87,6 +90,9 @@ void HoldOut(Corpus& corpus, double share);
 // Splits one line-based CSV text into records of fields (RFC 4180 quoting:
 // fields in double quotes may hold commas, line breaks and doubled quotes).
 std::vector<std::vector<std::string>> ParseCsv(std::string_view text);
+
+// Reads the whole file into `out`; false when it cannot be opened.
+bool ReadFile(const std::string& path, std::string& out);
 
 // 64-bit FNV-1a of the bytes.
 std::uint64_t Fnv1a(std::string_view s);

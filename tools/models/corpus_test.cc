@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,30 @@ TEST(CorpusTest, HeldOutSentencesAreGroupedByLabelInIndexOrder) {
     EXPECT_EQ(groups.items[i].label, want[i].second);
     EXPECT_TRUE(groups.items[i].held_out);
   }
+}
+
+// An RT article's text is its title, summary and body joined, and the item
+// tells where the title and the summary end: the keyword measure reads the
+// summary alone as the article's subject and the rest as the article.
+TEST(CorpusTest, RtItemsTellTheirTitleAndSummary) {
+  const std::string path = ::testing::TempDir() + "rt_items.jsonl";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << R"({"topic":"sport","title":"Матч","summary":"Итог матча","text":"Тело"})" << "\n"
+        << R"({"topic":"sport","title":"Без итога","text":"Текст"})" << "\n"
+        << R"({"topic":"nowhere","title":"Мимо","summary":"x","text":"y"})" << "\n";
+  }
+  const ReadResult r = ReadRt(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.corpus.items.size(), 2u);
+  const Item& a = r.corpus.items[0];
+  EXPECT_EQ(a.text, "Матч . Итог матча . Тело");
+  EXPECT_EQ(a.text.substr(0, a.title), "Матч");
+  EXPECT_EQ(a.text.substr(a.title + 3, a.summary), "Итог матча");
+  const Item& b = r.corpus.items[1];
+  EXPECT_EQ(b.text, "Без итога .  . Текст");
+  EXPECT_EQ(b.summary, 0u);
 }
 
 }  // namespace

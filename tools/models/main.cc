@@ -3,6 +3,7 @@
 // the held-out part of every corpus.
 //
 //   lexora_models [--shared DIR] [--afinn FILE] [--out DIR] [--report FILE] [--check]
+//                 [--dev] [--df-listing FILE] [--split-listing FILE] [--df-half H]
 //
 // --shared  the shared data folder (default ../shared/data)
 // --afinn   the scored word list of @nlpjs/lang-ru (default: in
@@ -18,6 +19,10 @@
 //           training part aside and measure on it (for choosing how to train
 //           without looking at the held-out items)
 // --tokens-only  write classify-tokens.gz (below) and nothing else
+// --df-half H  count the keywords' document frequency over the training
+//           articles whose text hash is H modulo 2 only (0 or 1), so that
+//           lexora_keyword_proxy --half H measures keyword rules on the
+//           other half, whose articles the table never counted
 //
 // Besides the models it writes the keywords' document frequency over the
 // training articles of the news corpora (keyword-df.gz in --out; not with
@@ -79,6 +84,7 @@ struct Options {
   std::string report = "tools/models/quality.json";
   std::string df_listing;  // empty: none
   std::string split_listing;  // empty: none
+  int df_half = -1;  // -1: every training article
   bool check = false;
   bool dev = false;
   bool tokens_only = false;
@@ -123,13 +129,6 @@ std::string FrequentTokens(const std::vector<const Corpus*>& corpora) {
                ranked.size(), counts.size(), total ? 100.0 * covered / total : 0.0,
                static_cast<unsigned long long>(total));
   return out;
-}
-
-bool ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
 }
 
 bool WriteFile(const std::string& path, std::string_view bytes) {
@@ -407,7 +406,7 @@ constexpr double kSpreadRatio = 2.5;
 constexpr double kSourceShare = 0.2;
 constexpr std::uint32_t kSourceCategoryDocuments = 30;
 
-std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* listing) {
+std::string KeywordDf(const std::vector<const Tokenized*>& sets, int half, std::string* listing) {
   std::map<std::string, std::map<std::string, std::uint32_t>> counts;  // key -> category -> n
   std::map<std::string, std::uint32_t> per_category;
   // The same by source (the index in `sets`) and category.
@@ -422,7 +421,9 @@ std::string KeywordDf(const std::vector<const Tokenized*>& sets, std::string* li
   };
   for (std::size_t source = 0; source < sets.size(); ++source) {
     for (const Item& item : sets[source]->corpus.items) {
-      if (item.held_out) continue;
+      if (item.held_out || (half >= 0 && Fnv1a(item.text) % 2 != static_cast<unsigned>(half))) {
+        continue;
+      }
       auto made = text::Tokenizer::New(std::string_view(item.text));
       if (!made.tokenizer) continue;
       miner::State state(word::forms::Default(), schema);
@@ -632,7 +633,7 @@ int Run(const Options& opt) {
     }
     const std::string df_path = opt.out + "/keyword-df.gz";
     std::string listing;
-    if (!WriteFile(df_path, Gzip(KeywordDf({&rt, &ria, &crime}, &listing)))) {
+    if (!WriteFile(df_path, Gzip(KeywordDf({&rt, &ria, &crime}, opt.df_half, &listing)))) {
       return Fail("cannot write " + df_path);
     }
     if (!opt.df_listing.empty() && !WriteFile(opt.df_listing, listing)) {
@@ -680,6 +681,8 @@ int main(int argc, char** argv) {
       opt.tokens_only = true;
       continue;
     }
+    std::string half;
+    if (a == "--df-half") value = &half;
     if (a == "--check" || a == "--dev") {
       (a == "--check" ? opt.check : opt.dev) = true;
       continue;
@@ -687,11 +690,18 @@ int main(int argc, char** argv) {
     if (value == nullptr || i + 1 >= argc) {
       std::fprintf(stderr,
                    "usage: lexora_models [--shared DIR] [--afinn FILE] [--out DIR] "
-                   "[--report FILE] [--df-listing FILE] [--split-listing FILE] [--check] "
-                   "[--dev] [--tokens-only]\n");
+                   "[--report FILE] [--df-listing FILE] [--split-listing FILE] [--df-half H] "
+                   "[--check] [--dev] [--tokens-only]\n");
       return 2;
     }
     *value = argv[++i];
+    if (value == &half) {
+      if (half != "0" && half != "1") {
+        std::fprintf(stderr, "lexora_models: --df-half takes 0 or 1\n");
+        return 2;
+      }
+      opt.df_half = half[0] - '0';
+    }
   }
   return lexora::tools::models::Run(opt);
 }
