@@ -34,14 +34,21 @@ class AnalyseTest : public SharedServiceTest {
  protected:
   static void SetUpTestSuite() { StartService(LEXORA_BINARY); }
 
-  // The "data" of a successful answer; fails the test otherwise.
+  // The "data" of a successful answer; fails the test otherwise. Every key
+  // of an answer is there, null when the answer lacks it, since reading a
+  // missing key of a const object is undefined.
   static Json Analyse(const Json& request) { return Data(service_->Post(kAnalyse, request.dump())); }
   static Json Data(const Response& r) {
     EXPECT_EQ(r.status, 200) << r.body.substr(0, 500);
     const Json body = Body(r);
     EXPECT_TRUE(body.is_object() && body.contains("data")) << r.body.substr(0, 500);
-    if (!body.is_object() || !body.contains("data")) return Json::object();
-    return body["data"];
+    Json data = body.is_object() && body.contains("data") && body["data"].is_object()
+                    ? body["data"]
+                    : Json::object();
+    for (const std::string& key : kDataKeys) {
+      if (!data.contains(key)) data[key] = nullptr;
+    }
+    return data;
   }
 
   // Checks the shape every answer has, whatever the text.
