@@ -105,8 +105,8 @@ const ClassFeatures kClassFeatures = [] {
 }();
 const std::uint64_t kBiasFeature = F(kBias, 0);
 
-const std::uint64_t kBefore = Hash("<s>");
-const std::uint64_t kAfter = Hash("</s>");
+const std::uint64_t kBefore = FormHash("<s>");
+const std::uint64_t kAfter = FormHash("</s>");
 
 bool IsSeed(const Word& w) {
   return (w.flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0 &&
@@ -180,7 +180,7 @@ Model Model::Build(std::string_view text) {
     m.lex_.assign(TableSize(lexicon.size()), 0);
     m.lex_mask_ = m.lex_.size() - 1;
     for (const auto& [form, classes] : lexicon) {
-      const std::uint64_t h = Hash(form);
+      const std::uint64_t h = FormHash(form);
       const std::uint64_t key = LexKey(h);
       std::size_t i = h & m.lex_mask_;
       while (m.lex_[i] != 0 && LexKey(m.lex_[i]) != key) i = (i + 1) & m.lex_mask_;
@@ -192,7 +192,7 @@ Model Model::Build(std::string_view text) {
 
 std::uint32_t Model::Classes(std::string_view form) const {
   if (lex_.empty() || form.empty()) return 0;
-  return ClassesOfHash(Hash(form));
+  return ClassesOfHash(FormHash(form));
 }
 
 std::uint32_t Model::ClassesOfHash(std::uint64_t hash) const {
@@ -261,10 +261,10 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   out.push_back(F(kShapePrev, shape_prev, w.shape));
   out.push_back(F(kShapeNext, w.shape, shape_next));
   if ((w.flags & kPunct) == 0) {
-    out.push_back(F(kSuffix2, Hash(LastChars(w.lower, 2))));
-    out.push_back(F(kSuffix3, Hash(LastChars(w.lower, 3))));
-    out.push_back(F(kSuffix4, Hash(LastChars(w.lower, 4))));
-    out.push_back(F(kPrefix3, Hash(FirstChars(w.lower, 3))));
+    out.push_back(F(kSuffix2, FormHash(LastChars(w.lower, 2))));
+    out.push_back(F(kSuffix3, FormHash(LastChars(w.lower, 3))));
+    out.push_back(F(kSuffix4, FormHash(LastChars(w.lower, 4))));
+    out.push_back(F(kPrefix3, FormHash(FirstChars(w.lower, 3))));
   }
   const std::uint32_t c0 = classes[i] & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
@@ -435,7 +435,7 @@ class ClassMemo {
       d.common = !lemmas.empty();
       for (std::size_t k = 0; k < lemmas.size() && k < 3; ++k) {
         if (lemmas[k] == w.lower || lemmas[k].empty()) continue;
-        d.lemmas[d.lemma_count++] = Hash(lemmas[k]);
+        d.lemmas[d.lemma_count++] = FormHash(lemmas[k]);
         model_.PrefetchClasses(d.lemmas[d.lemma_count - 1]);
       }
     }

@@ -394,7 +394,7 @@ class WordGroups {
   template <class Visit>
   void ForEachSame(std::string_view w, Visit&& visit) const {
     const std::string_view key = FirstChars(w, 3);
-    for (std::size_t s = Hash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
+    for (std::size_t s = FormHash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
       if (keys_[heads_[s]] != key) continue;
       for (std::uint32_t i = heads_[s]; i != kEnd; i = next_[i]) {
         if (SameWord(words_[i].lower, w)) visit(static_cast<std::size_t>(i));
@@ -407,7 +407,7 @@ class WordGroups {
   static constexpr std::uint32_t kEnd = ~std::uint32_t{0};
 
   std::uint32_t& Head(std::string_view key) {
-    std::size_t s = Hash(key) & mask_;
+    std::size_t s = FormHash(key) & mask_;
     while (heads_[s] != kEnd && keys_[heads_[s]] != key) s = (s + 1) & mask_;
     return heads_[s];
   }

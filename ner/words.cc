@@ -259,8 +259,8 @@ void Split(std::string_view text, std::vector<Word>& out) {
     }
     w.end = i;
     lower.Take(w.lower);
-    w.hash = Hash(w.lower);
-    w.shape = Hash(std::string_view(shape, std::min(shape_length, kShape)));
+    w.hash = FormHash(w.lower);
+    w.shape = FormHash(std::string_view(shape, std::min(shape_length, kShape)));
     // Quotation marks: «» nest, a straight quote opens or closes.
     const std::string_view lw = w.lower;
     if (lw == "«" || lw == "„" || lw == "“") {
