@@ -123,6 +123,81 @@ std::uint64_t Model::LexKey(std::uint64_t hash) {
   return key != 0 ? key : kClassMask + 1;
 }
 
+std::int32_t Model::WideSum(std::uint64_t feature) const {
+  const auto it = std::lower_bound(wide_.begin(), wide_.end(),
+                                   std::make_pair(feature, std::numeric_limits<std::int32_t>::min()));
+  return it != wide_.end() && it->first == feature ? it->second : 0;
+}
+
+void Model::PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows) {
+  // A feature given twice has the weights given last.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (kept > 0 && rows[kept - 1].first == rows[i].first) --kept;
+    rows[kept++] = rows[i];
+  }
+  rows.resize(kept);
+  count_ = rows.size();
+  if (rows.empty()) return;
+  auto entry = [this](const std::pair<std::uint64_t, std::array<std::int16_t, kTags>>& row) {
+    const auto& [key, w] = row;
+    Entry e;
+    std::int32_t sum = 0;
+    for (int t = 0; t < kTags; ++t) sum += w[t];
+    for (int t = 0; t < kStored; ++t) e.w[t] = w[t];
+    std::uint32_t code = kWide;
+    if (sum + kCodeBias > 0 && sum + kCodeBias < static_cast<std::int32_t>(kWide)) {
+      code = static_cast<std::uint32_t>(sum + kCodeBias);
+    } else {
+      wide_.emplace_back(key, sum);
+    }
+    e.key = static_cast<std::uint32_t>(key >> (32 + kCodeBits)) << kCodeBits | code;
+    return e;
+  };
+  // Six sevenths of the entries used; more lines when two rows would read
+  // as one, until each reads as itself (a few tries: the odds of two rows
+  // sharing all the bits a lookup compares are below one in a thousand).
+  line_count_ = (rows.size() * 7 + kPerLine * 6 - 1) / (kPerLine * 6);
+  for (int attempt = 0;; ++attempt, line_count_ += line_count_ / 16 + 1) {
+    lines_.assign(line_count_, Line{});
+    spilled_.assign((line_count_ + 63) / 64, 0);
+    wide_.clear();
+    std::vector<int> used(line_count_, 0);
+    std::vector<std::size_t> spilled_rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t line = LineOf(rows[r].first);
+      if (used[line] < kPerLine) {
+        lines_[line].e[used[line]++] = entry(rows[r]);
+      } else {
+        spilled_[line / 64] |= std::uint64_t{1} << line % 64;
+        spilled_rows.push_back(r);
+      }
+    }
+    std::size_t size = 16;
+    while (size < spilled_rows.size() * 2) size *= 2;
+    spill_.assign(size, Entry{});
+    spill_mask_ = size - 1;
+    for (const std::size_t r : spilled_rows) {
+      std::size_t i = rows[r].first >> kCodeBits & spill_mask_;
+      while (spill_[i].key != 0) i = (i + 1) & spill_mask_;
+      spill_[i] = entry(rows[r]);
+    }
+    std::sort(wide_.begin(), wide_.end());
+    bool distinct = true;
+    for (std::size_t r = 0; distinct && r < rows.size(); ++r) {
+      const auto& [key, w] = rows[r];
+      Sums got;
+      std::array<float, kTags> scores;
+      distinct = Add(key, got);
+      Scores(got, scores.data());
+      for (int t = 0; t < kTags; ++t) distinct &= scores[t] == static_cast<float>(w[t]);
+    }
+    if (distinct || attempt == 8) return;
+  }
+}
+
 Model Model::Build(std::string_view text) {
   static_assert(kAllClasses < (1u << kClassBits));
   Model m;
@@ -165,17 +240,7 @@ Model Model::Build(std::string_view text) {
       weights.emplace_back(key, w);
     }
   });
-  if (!weights.empty()) {
-    m.slots_.assign(TableSize(weights.size()), Slot{});
-    m.mask_ = m.slots_.size() - 1;
-    for (const auto& [key, w] : weights) {
-      std::size_t i = key & m.mask_;
-      while (m.slots_[i].key != 0 && m.slots_[i].key != key) i = (i + 1) & m.mask_;
-      if (m.slots_[i].key == 0) ++m.count_;
-      m.slots_[i].key = key;
-      std::copy(w.begin(), w.end(), m.slots_[i].w.begin());
-    }
-  }
+  m.PlaceWeights(weights);
   if (!lexicon.empty()) {
     m.lex_.assign(TableSize(lexicon.size()), 0);
     m.lex_mask_ = m.lex_.size() - 1;
@@ -520,13 +585,9 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
     for (std::size_t i = 0; i < to - from; ++i) {
       // Integer sums: exact, as the float sums of the same integers are
       // (far below 2^24).
-      std::array<std::int32_t, kLanes> sum{};
-      for (; k < ends[i]; ++k) {
-        if (const std::int16_t* w = model_->Weights(features[k])) {
-          for (int t = 0; t < kLanes; ++t) sum[t] += w[t];
-        }
-      }
-      for (int t = 0; t < kTags; ++t) emissions[i * kTags + t] = static_cast<float>(sum[t]);
+      Model::Sums sums;
+      for (; k < ends[i]; ++k) model_->Add(features[k], sums);
+      Model::Scores(sums, &emissions[i * kTags]);
     }
     Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
     if (margins != nullptr) {

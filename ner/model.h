@@ -29,6 +29,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ner/words.h"
 #include "util/status.h"
 #include "word/forms.h"
@@ -81,7 +85,7 @@ class Model {
   // model, which tags nothing.
   static Model Build(std::string_view text);
 
-  bool empty() const { return slots_.empty(); }
+  bool empty() const { return lines_.empty(); }
   std::size_t size() const { return count_; }
 
   // The lexicon classes of a lower-case form, 0 when it has none.
@@ -93,19 +97,41 @@ class Model {
     if (!lex_.empty()) __builtin_prefetch(&lex_[hash & lex_mask_]);
   }
 
-  // A feature's weights for each tag in thousandths, or null; kLanes
-  // entries, those past kTags 0.
-  const std::int16_t* Weights(std::uint64_t feature) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = feature & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.key == feature) return s.w.data();
-      if (s.key == 0) return nullptr;
+  // The sums of a word's feature weights (Add), read out by Scores.
+  struct Sums {
+    std::array<std::int32_t, kLanes> lane{};  // lanes past the stored weights unused
+    std::int32_t rest = 0;
+  };
+  // Adds a feature's weights to the sums; false when the model has none.
+  [[gnu::always_inline]] bool Add(std::uint64_t feature, Sums& sums) const {
+    if (lines_.empty()) return false;
+    const std::uint32_t tag = static_cast<std::uint32_t>(feature >> (32 + kCodeBits));
+    const std::size_t line = LineOf(feature);
+    if (const unsigned found = Holding(lines_[line], tag); found != 0) {
+      AddEntry(lines_[line].e[__builtin_ctz(found)], feature, sums);
+      return true;
+    }
+    if ((spilled_[line / 64] >> line % 64 & 1) == 0) return false;
+    for (std::size_t i = feature >> kCodeBits & spill_mask_;; i = (i + 1) & spill_mask_) {
+      if (spill_[i].key == 0) return false;
+      if (Holds(spill_[i], tag)) {
+        AddEntry(spill_[i], feature, sums);
+        return true;
+      }
     }
   }
-  // Starts loading the slot a feature's lookup reads first.
+  // The emission scores of the tags (kTags floats) from the sums of a word.
+  static void Scores(const Sums& sums, float* out) {
+    std::int32_t stored = 0;
+    for (int t = 0; t < kStored; ++t) {
+      out[t] = static_cast<float>(sums.lane[t]);
+      stored += sums.lane[t];
+    }
+    out[kTags - 1] = static_cast<float>(sums.rest - stored);
+  }
+  // Starts loading the line a feature's lookup reads.
   void Prefetch(std::uint64_t feature) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[feature & mask_]);
+    if (!lines_.empty()) __builtin_prefetch(&lines_[LineOf(feature)]);
   }
   // Transition weights in thousandths, row kStart before the first word.
   const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
@@ -113,16 +139,77 @@ class Model {
   float MinScore(Type type) const { return min_score_[static_cast<int>(type)]; }
 
  private:
-  // 24 bytes: the weights of the features a text reads stay few cache lines.
-  // The weights take kLanes entries, the last ones 0, so that they add up
-  // eight at a time.
-  struct Slot {
-    std::uint64_t key = 0;  // 0: empty (a feature hash of 0 is dropped)
-    std::array<std::int16_t, kLanes> w{};
+  // The feature weights: four features a 64-byte line, the line chosen by
+  // the feature's hash, about six sevenths of the entries used; those a
+  // full line cannot take go to a small table of their own (spill_), read
+  // only for the lines marked spilled. So a lookup loads one line of a
+  // megabyte or so, where most of what the rest reads stays cached.
+  //
+  // The perceptron's updates add to one tag what they take from another,
+  // so a feature's weights sum to 0 but for the rounding of each: the last
+  // weight is the sum (a code of three bits) less the others, and the few
+  // features whose sum a code cannot hold keep it in wide_. A feature is
+  // known by the 29 high bits of its hash, its line by 32 others: two
+  // features a text reads that share all of them are out of reach.
+  static constexpr int kPerLine = 4;
+  static constexpr int kStored = kTags - 1;  // weights an entry holds
+  static constexpr int kCodeBits = 3;
+  static constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
+  static constexpr std::int32_t kCodeBias = 3;  // code = sum + kCodeBias
+  static constexpr std::uint32_t kWide = kCodeMask;  // the sum is in wide_
+  struct Entry {
+    std::array<std::int16_t, kStored> w{};
+    std::uint32_t key = 0;  // the feature's high bits, then its code; 0: empty
+  };
+  static_assert(sizeof(Entry) == 16);
+  struct alignas(64) Line {
+    std::array<Entry, kPerLine> e{};
   };
 
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  std::size_t LineOf(std::uint64_t feature) const {
+    return static_cast<std::size_t>((feature & 0xFFFFFFFFu) * line_count_ >> 32);
+  }
+  // Whether the entry holds the feature with the high bits `tag`.
+  static bool Holds(const Entry& e, std::uint32_t tag) {
+    return (e.key >> kCodeBits) == tag && (e.key & kCodeMask) != 0;
+  }
+  // A bit for each entry of the line that holds the feature: compared all
+  // at once, as a branch on each would be mispredicted about once a lookup.
+  static unsigned Holding(const Line& l, std::uint32_t tag) {
+#if defined(__SSE2__)
+    const auto* v = reinterpret_cast<const __m128i*>(l.e.data());
+    // The keys, the last four bytes of each entry.
+    const __m128i keys = _mm_unpackhi_epi64(_mm_unpackhi_epi32(_mm_load_si128(v), _mm_load_si128(v + 1)),
+                                            _mm_unpackhi_epi32(_mm_load_si128(v + 2), _mm_load_si128(v + 3)));
+    const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(keys, kCodeBits),
+                                         _mm_set1_epi32(static_cast<int>(tag)));
+    const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(kCodeMask)),
+                                          _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(empty, same))));
+#else
+    unsigned found = 0;
+    for (int k = 0; k < kPerLine; ++k) found |= static_cast<unsigned>(Holds(l.e[k], tag)) << k;
+    return found;
+#endif
+  }
+  void AddEntry(const Entry& e, std::uint64_t feature, Sums& sums) const {
+    // Eight lanes at a time, the entry's key read as the last two: vector adds.
+    std::array<std::int16_t, kLanes> w;
+    __builtin_memcpy(w.data(), &e, sizeof w);
+    for (int t = 0; t < kLanes; ++t) sums.lane[t] += w[t];
+    const std::uint32_t code = e.key & kCodeMask;
+    sums.rest += code != kWide ? static_cast<std::int32_t>(code) - kCodeBias : WideSum(feature);
+  }
+  std::int32_t WideSum(std::uint64_t feature) const;
+  // Fills the tables with the rows of feature weights.
+  void PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows);
+
+  std::vector<Line> lines_;
+  std::uint64_t line_count_ = 0;
+  std::vector<std::uint64_t> spilled_;  // a bit a line
+  std::vector<Entry> spill_;
+  std::size_t spill_mask_ = 0;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> wide_;  // feature, sum; by feature
   std::size_t count_ = 0;
   std::array<std::array<float, kTags>, kTags + 1> trans_{};
   std::array<float, 3> min_score_{-1e30f, -1e30f, -1e30f};
