@@ -566,36 +566,38 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
     const std::size_t b = std::min(words.size(), to + 1);
     for (std::size_t i = a; i < b; ++i) classes[i] = memo.Of(i);
   }
+  // The weights lie all over a table of a megabyte: every feature of the
+  // text asks for its line before any is read, so that the loads overlap
+  // with each other and with the work on the features.
   std::vector<std::uint64_t> features, one;
-  std::vector<std::size_t> ends;
-  std::vector<float> emissions;
+  std::vector<std::size_t> ends;  // of each tagged word's features, in island order
   for (const auto& [from, to] : islands) {
-    // The weights lie all over a table of megabytes: every feature of the
-    // island asks for its line before any is read.
-    features.clear();
-    ends.clear();
     for (std::size_t i = from; i < to; ++i) {
       Features(words, classes, i, one);
       for (const std::uint64_t f : one) model_->Prefetch(f);
       features.insert(features.end(), one.begin(), one.end());
       ends.push_back(features.size());
     }
-    emissions.resize((to - from) * kTags);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < to - from; ++i) {
-      // Integer sums: exact, as the float sums of the same integers are
-      // (far below 2^24).
-      Model::Sums sums;
-      for (; k < ends[i]; ++k) model_->Add(features[k], sums);
-      Model::Scores(sums, &emissions[i * kTags]);
-    }
-    Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
+  }
+  std::vector<float> emissions(ends.size() * kTags);
+  for (std::size_t i = 0, k = 0; i < ends.size(); ++i) {
+    // Integer sums: exact, as the float sums of the same integers are
+    // (far below 2^24).
+    Model::Sums sums;
+    for (; k < ends[i]; ++k) model_->Add(features[k], sums);
+    Model::Scores(sums, &emissions[i * kTags]);
+  }
+  std::size_t row = 0;  // the island's first row of emissions
+  for (const auto& [from, to] : islands) {
+    const std::span<const float> island(&emissions[row * kTags], (to - from) * kTags);
+    Viterbi(island, to - from, model_->Transitions(), &tags[from]);
     if (margins != nullptr) {
       for (std::size_t i = from; i < to; ++i) {
-        const float* e = &emissions[(i - from) * kTags];
+        const float* e = &island[(i - from) * kTags];
         (*margins)[i] = e[tags[i]] - e[kO];
       }
     }
+    row += to - from;
   }
 }
 
