@@ -129,6 +129,54 @@ std::int32_t Model::WideSum(std::uint64_t feature) const {
   return it != wide_.end() && it->first == feature ? it->second : 0;
 }
 
+template <class KeyOf, class EntryOf>
+bool Model::PlaceSpilled(const std::vector<std::size_t>& rows, KeyOf&& key_of, EntryOf&& entry_of) {
+  // Nine tenths of the entries used; more lines when the placement fails.
+  constexpr std::uint32_t kFree = ~std::uint32_t{0};
+  std::vector<std::uint32_t> slots;  // into rows
+  for (spill_count_ = std::max<std::size_t>(1, (rows.size() * 10 + kPerLine * 9 - 1) / (kPerLine * 9));
+       spill_count_ < 4 * rows.size() + 16; spill_count_ += spill_count_ / 8 + 1) {
+    slots.assign(spill_count_ * kPerLine, kFree);
+    auto put = [&](std::uint32_t row, std::size_t line) {
+      for (int k = 0; k < kPerLine; ++k) {
+        if (slots[line * kPerLine + k] == kFree) {
+          slots[line * kPerLine + k] = row;
+          return true;
+        }
+      }
+      return false;
+    };
+    std::uint64_t rng = 0x9E3779B97F4A7C15ull;
+    bool placed = true;
+    for (std::uint32_t row = 0; placed && row < rows.size(); ++row) {
+      // A row that finds both its lines full takes a place in one and moves
+      // the row there to the other of its lines, and so on.
+      std::uint32_t cur = row;
+      std::size_t from = spill_count_;  // the line cur was moved out of
+      for (int kick = 0;; ++kick) {
+        const std::uint64_t key = key_of(rows[cur]);
+        const std::size_t a = SpillLine(key, 0), b = SpillLine(key, 1);
+        if (put(cur, a) || put(cur, b)) break;
+        if (kick == 500) {
+          placed = false;
+          break;
+        }
+        rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t line = from == a ? b : a;
+        std::swap(cur, slots[line * kPerLine + (rng >> 33) % kPerLine]);
+        from = line;
+      }
+    }
+    if (!placed) continue;
+    spill_.assign(spill_count_, Line{});
+    for (std::size_t at = 0; at < slots.size(); ++at) {
+      if (slots[at] != kFree) spill_[at / kPerLine].e[at % kPerLine] = entry_of(rows[slots[at]]);
+    }
+    return true;
+  }
+  return false;
+}
+
 void Model::PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows) {
   // A feature given twice has the weights given last.
   std::stable_sort(rows.begin(), rows.end(),
@@ -175,14 +223,9 @@ void Model::PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::in
         spilled_rows.push_back(r);
       }
     }
-    std::size_t size = 16;
-    while (size < spilled_rows.size() * 2) size *= 2;
-    spill_.assign(size, Entry{});
-    spill_mask_ = size - 1;
-    for (const std::size_t r : spilled_rows) {
-      std::size_t i = rows[r].first >> kCodeBits & spill_mask_;
-      while (spill_[i].key != 0) i = (i + 1) & spill_mask_;
-      spill_[i] = entry(rows[r]);
+    if (!PlaceSpilled(spilled_rows, [&](std::size_t r) { return rows[r].first; },
+                      [&](std::size_t r) { return entry(rows[r]); })) {
+      continue;
     }
     std::sort(wide_.begin(), wide_.end());
     bool distinct = true;

@@ -103,22 +103,23 @@ class Model {
     std::int32_t rest = 0;
   };
   // Adds a feature's weights to the sums; false when the model has none.
+  // No branch hangs on the table's bytes, which mostly come from memory: a
+  // mispredicted one would wait for its line and drop the loads after it.
   [[gnu::always_inline]] bool Add(std::uint64_t feature, Sums& sums) const {
     if (lines_.empty()) return false;
     const std::uint32_t tag = static_cast<std::uint32_t>(feature >> (32 + kCodeBits));
     const std::size_t line = LineOf(feature);
-    if (const unsigned found = Holding(lines_[line], tag); found != 0) {
-      AddEntry(lines_[line].e[__builtin_ctz(found)], feature, sums);
-      return true;
+    unsigned found = Holding(lines_[line], tag);
+    const Entry* e = Pick(found, lines_[line], &kNothing);
+    if (Spilled(line)) {
+      const Line& a = spill_[SpillLine(feature, 0)];
+      const Line& b = spill_[SpillLine(feature, 1)];
+      const unsigned in_a = Holding(a, tag), in_b = Holding(b, tag);
+      e = Pick(in_b, b, Pick(in_a, a, e));
+      found |= in_a | in_b;
     }
-    if ((spilled_[line / 64] >> line % 64 & 1) == 0) return false;
-    for (std::size_t i = feature >> kCodeBits & spill_mask_;; i = (i + 1) & spill_mask_) {
-      if (spill_[i].key == 0) return false;
-      if (Holds(spill_[i], tag)) {
-        AddEntry(spill_[i], feature, sums);
-        return true;
-      }
-    }
+    AddEntry(*e, feature, sums);
+    return found != 0;
   }
   // The emission scores of the tags (kTags floats) from the sums of a word.
   static void Scores(const Sums& sums, float* out) {
@@ -129,9 +130,15 @@ class Model {
     }
     out[kTags - 1] = static_cast<float>(sums.rest - stored);
   }
-  // Starts loading the line a feature's lookup reads.
+  // Starts loading the lines a feature's lookup reads.
   void Prefetch(std::uint64_t feature) const {
-    if (!lines_.empty()) __builtin_prefetch(&lines_[LineOf(feature)]);
+    if (lines_.empty()) return;
+    const std::size_t line = LineOf(feature);
+    __builtin_prefetch(&lines_[line]);
+    if (Spilled(line)) {
+      __builtin_prefetch(&spill_[SpillLine(feature, 0)]);
+      __builtin_prefetch(&spill_[SpillLine(feature, 1)]);
+    }
   }
   // Transition weights in thousandths, row kStart before the first word.
   const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
@@ -140,17 +147,18 @@ class Model {
 
  private:
   // The feature weights: four features a 64-byte line, the line chosen by
-  // the feature's hash, about six sevenths of the entries used; those a
-  // full line cannot take go to a small table of their own (spill_), read
-  // only for the lines marked spilled. So a lookup loads one line of a
-  // megabyte or so, where most of what the rest reads stays cached.
+  // the feature's hash, about six sevenths of the entries used. The rows a
+  // full line cannot take go to a small table of lines of their own
+  // (spill_), each in one of two lines (cuckoo placement), read for the
+  // lines marked spilled. So a lookup loads one line of a megabyte or so,
+  // or three, two of them from a table that mostly stays cached.
   //
   // The perceptron's updates add to one tag what they take from another,
   // so a feature's weights sum to 0 but for the rounding of each: the last
   // weight is the sum (a code of three bits) less the others, and the few
   // features whose sum a code cannot hold keep it in wide_. A feature is
-  // known by the 29 high bits of its hash, its line by 32 others: two
-  // features a text reads that share all of them are out of reach.
+  // known by the 29 high bits of its hash and by its lines: two features a
+  // text reads that share all of them are out of reach.
   static constexpr int kPerLine = 4;
   static constexpr int kStored = kTags - 1;  // weights an entry holds
   static constexpr int kCodeBits = 3;
@@ -165,9 +173,23 @@ class Model {
   struct alignas(64) Line {
     std::array<Entry, kPerLine> e{};
   };
+  static constexpr Entry kNothing{{}, static_cast<std::uint32_t>(kCodeBias)};  // adds 0
 
   std::size_t LineOf(std::uint64_t feature) const {
     return static_cast<std::size_t>((feature & 0xFFFFFFFFu) * line_count_ >> 32);
+  }
+  bool Spilled(std::size_t line) const { return (spilled_[line / 64] >> line % 64 & 1) != 0; }
+  // The spill table's line `which` (0 or 1) of a feature.
+  std::size_t SpillLine(std::uint64_t feature, int which) const {
+    const std::uint64_t bits = feature * (which == 0 ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full) >> 32;
+    return static_cast<std::size_t>(bits * spill_count_ >> 32);
+  }
+  // The first entry of the line that `found` marks (Holding), or `none`
+  // when it marks none: picked by masks, not by a branch.
+  static const Entry* Pick(unsigned found, const Line& line, const Entry* none) {
+    const auto at = reinterpret_cast<std::uintptr_t>(&line.e[__builtin_ctz(found | 1u << kPerLine) % kPerLine]);
+    const std::uintptr_t mask = std::uintptr_t{0} - static_cast<std::uintptr_t>(found != 0);
+    return reinterpret_cast<const Entry*>((at & mask) | (reinterpret_cast<std::uintptr_t>(none) & ~mask));
   }
   // Whether the entry holds the feature with the high bits `tag`.
   static bool Holds(const Entry& e, std::uint32_t tag) {
@@ -201,14 +223,18 @@ class Model {
     sums.rest += code != kWide ? static_cast<std::int32_t>(code) - kCodeBias : WideSum(feature);
   }
   std::int32_t WideSum(std::uint64_t feature) const;
+  // Places the rows that full lines left over in spill_; false when they do
+  // not fit.
+  template <class KeyOf, class EntryOf>
+  bool PlaceSpilled(const std::vector<std::size_t>& rows, KeyOf&& key_of, EntryOf&& entry_of);
   // Fills the tables with the rows of feature weights.
   void PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows);
 
   std::vector<Line> lines_;
   std::uint64_t line_count_ = 0;
   std::vector<std::uint64_t> spilled_;  // a bit a line
-  std::vector<Entry> spill_;
-  std::size_t spill_mask_ = 0;
+  std::vector<Line> spill_;
+  std::uint64_t spill_count_ = 0;
   std::vector<std::pair<std::uint64_t, std::int32_t>> wide_;  // feature, sum; by feature
   std::size_t count_ = 0;
   std::array<std::array<float, kTags>, kTags + 1> trans_{};
