@@ -149,25 +149,24 @@ bool SamePerson(const std::vector<std::string_view>& a, const std::vector<std::s
 // "Министерство промышленности и торговли", "мужество" in "Площадь
 // Мужества", "свобода" for the body "Свобода").
 bool NamesSpan(std::string_view tag, unsigned kinds, std::size_t begin, std::size_t end,
-               std::span<const ner::Word> words, const ner::Span& span, const ner::Namer& namer) {
+               const ner::Span& span, std::string_view name) {
   if (span.type != ner::Type::kPerson) {
     return kinds != 0 || (begin <= span.begin && end < span.end);
   }
-  ner::List list;
-  const std::string name = namer.Normalise(words, span, &list);
   return name.empty() || SamePerson(WordsOf(tag), WordsOf(name));
 }
 
 // Drops each keyword that `df` marks as a news source's own name, and each
 // that stands only where it is a word of a name: inside names of the
-// tagger's `spans` (text order) that it does not name (NamesSpan), or, for a
-// common word, written with a capital inside a sentence ("Свобода", "Голос
-// Америки": a name the tagger missed). `words` are the tagger's, `ranges` the
-// bytes of each token; a keyword with a place that cannot be located stays.
+// tagger's `spans` (text order, `names` theirs) that it does not name
+// (NamesSpan), or, for a common word, written with a capital inside a
+// sentence ("Свобода", "Голос Америки": a name the tagger missed). `words`
+// are the tagger's, `ranges` the bytes of each token; a keyword with a place
+// that cannot be located stays.
 void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
                    std::span<const ner::Word> words, std::span<const ner::Span> spans,
-                   const ner::Namer& namer, const word::keyword_df::Table& df,
-                   StateResult& found) {
+                   std::span<const ner::Namer::Named> names,
+                   const word::keyword_df::Table& df, StateResult& found) {
   if (found.Places.size() != found.Tags.size()) return;
   const auto in_name = [&](const std::string& tag, unsigned kinds, const TokenRange& place) {
     if (place.first >= place.end || place.end > ranges.size()) return false;
@@ -177,7 +176,8 @@ void DropNameWords(const std::vector<text::TokenLocator::Range>& ranges,
     const auto it = std::upper_bound(spans.begin(), spans.end(), begin,
                                      [](std::size_t at, const ner::Span& s) { return at < s.begin; });
     if (it != spans.begin() && end <= std::prev(it)->end) {
-      return !NamesSpan(tag, kinds, begin, end, words, *std::prev(it), namer);
+      const auto at = static_cast<std::size_t>(std::prev(it) - spans.begin());
+      return !NamesSpan(tag, kinds, begin, end, spans[at], names[at].name);
     }
     if (kinds != 0) return false;
     const auto word = std::lower_bound(words.begin(), words.end(), begin,
@@ -341,8 +341,9 @@ util::Status Miner::Process(const Input& input, Output* out) const {
       std::vector<ner::Word> tagged;
       std::vector<ner::Span> spans;
       names_->tagger().Tag(text, tagged, spans);
-      DropNameWords(ranges, tagged, spans, names_->namer(), schema_.Frequencies(), found);
-      names_->namer().Merge(tagged, spans, lists, input.Mentions ? &added : nullptr);
+      const auto named = names_->namer().Names(tagged, spans);
+      DropNameWords(ranges, tagged, spans, named, schema_.Frequencies(), found);
+      names_->namer().Merge(tagged, spans, named, lists, input.Mentions ? &added : nullptr);
       found.People = std::move(lists.people);
       found.Org = std::move(lists.org);
       found.Countries = std::move(lists.countries);

@@ -28,12 +28,20 @@ std::vector<std::string> Parts(std::string_view name) {
   return parts;
 }
 
-std::string Join(const std::vector<std::string>& parts, char sep) {
-  std::string r;
+// The parts (strings or string views) joined by sep, into `out`.
+template <class Parts>
+void JoinInto(const Parts& parts, char sep, std::string& out) {
+  out.clear();
   for (const auto& p : parts) {
-    if (!r.empty()) r.push_back(sep);
-    r.append(p);
+    if (!out.empty()) out.push_back(sep);
+    out.append(p);
   }
+}
+
+template <class Parts>
+std::string Join(const Parts& parts, char sep) {
+  std::string r;
+  JoinInto(parts, sep, r);
   return r;
 }
 
@@ -77,9 +85,11 @@ bool IsVowel(std::string_view ch) {
 template <class Visit>
 bool ForEachReading(const word::forms::Index& forms, const std::vector<std::string>& parts,
                     int limit, Visit&& visit) {
-  std::vector<std::vector<std::string>> options;
+  // Views of the parts and of the dictionary's lemmas, both of which
+  // outlive the walk.
+  std::vector<std::vector<std::string_view>> options;
   for (const auto& p : parts) {
-    std::vector<std::string> o{p};
+    std::vector<std::string_view> o{p};
     const auto lemmas = forms.Lemmas(p);
     for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
       if (lemmas[k] != p) o.emplace_back(lemmas[k]);
@@ -87,7 +97,7 @@ bool ForEachReading(const word::forms::Index& forms, const std::vector<std::stri
     options.push_back(std::move(o));
   }
   std::vector<std::size_t> pick(parts.size(), 0);
-  std::vector<std::string> chosen;
+  std::vector<std::string_view> chosen;
   for (int guard = 0; guard < limit; ++guard) {
     chosen.clear();
     for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
@@ -273,9 +283,10 @@ std::string Namer::SchemaName(const std::vector<std::string>& parts,
                               std::initializer_list<std::string_view> labels,
                               std::string_view* label) const {
   if (parts.empty() || parts.size() > 4) return {};
-  std::string name;
-  ForEachReading(forms_, parts, 256, [&](const std::vector<std::string>& chosen) {
-    const word::SchemaEntry* e = schema_.Entry(Join(chosen, '_'));
+  std::string name, key;
+  ForEachReading(forms_, parts, 256, [&](const std::vector<std::string_view>& chosen) {
+    JoinInto(chosen, '_', key);
+    const word::SchemaEntry* e = schema_.Entry(key);
     if (e == nullptr) return false;
     for (const auto l : e->labels) {
       for (const auto want : labels) {
@@ -307,8 +318,8 @@ std::string Namer::Place(std::span<const Word> words, const Span& span, List* li
   // The gazetteer: each word as written or as a lemma.
   if (parts.size() <= 3) {
     std::string spaced;
-    if (ForEachReading(forms_, parts, 64, [&](const std::vector<std::string>& chosen) {
-          spaced = Join(chosen, ' ');
+    if (ForEachReading(forms_, parts, 64, [&](const std::vector<std::string_view>& chosen) {
+          JoinInto(chosen, ' ', spaced);
           return gazetteer_.Get(spaced) != nullptr;
         })) {
       return spaced;
@@ -421,7 +432,17 @@ class WordGroups {
 
 }  // namespace
 
-void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
+std::vector<Namer::Named> Namer::Names(std::span<const Word> words,
+                                       std::span<const Span> spans) const {
+  std::vector<Named> names(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    names[i].name = Normalise(words, spans[i], &names[i].list);
+  }
+  return names;
+}
+
+void Namer::Merge(std::span<const Word> words, std::span<const Span> spans,
+                  std::span<const Named> names, NameLists& lists,
                   std::vector<Mention>* added) const {
   struct Found {
     List list;
@@ -430,11 +451,10 @@ void Namer::Merge(std::span<const Word> words, std::span<const Span> spans, Name
     const Span* span;
   };
   std::vector<Found> found;
-  for (const Span& s : spans) {
-    List list = List::kPeople;
-    std::string name = Normalise(words, s, &list);
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const auto& [name, list] = names[i];
     if (name.empty() || CharCount(name) < 2) continue;
-    found.push_back({list, name, Parts(name), &s});
+    found.push_back({list, name, Parts(name), &spans[i]});
   }
   auto list_of = [&](List l) -> std::vector<std::string>& {
     switch (l) {

@@ -76,10 +76,23 @@ class Namer {
                          std::initializer_list<std::string_view> labels,
                          std::string_view* label) const;
 
+  // A span's name as Normalise writes it, and its list.
+  struct Named {
+    std::string name;
+    List list = List::kPeople;
+  };
+  // Normalise of each span, in the spans' order.
+  std::vector<Named> Names(std::span<const Word> words, std::span<const Span> spans) const;
+
   // Adds the tagged names to the schema's lists (each list sorted, without
   // repeats) and appends what it added to `added` when not null.
   void Merge(std::span<const Word> words, std::span<const Span> spans, NameLists& lists,
-             std::vector<Mention>* added) const;
+             std::vector<Mention>* added) const {
+    Merge(words, spans, Names(words, spans), lists, added);
+  }
+  // The same with the spans' names (Names) worked out already.
+  void Merge(std::span<const Word> words, std::span<const Span> spans, std::span<const Named> names,
+             NameLists& lists, std::vector<Mention>* added) const;
 
  private:
   std::string Person(std::span<const Word> words, const Span& span) const;
