@@ -417,7 +417,7 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
              const std::array<std::array<float, kTags>, kTags + 1>& trans, std::uint8_t* out) {
   if (n == 0) return;
   constexpr float kNever = -std::numeric_limits<float>::infinity();
-  auto allowed = [](int from, int to) {
+  static constexpr auto allowed = [](int from, int to) {
     if (to == kIPer || to == kIOrg || to == kILoc) return from == to || from == to - 1;
     return true;
   };
@@ -441,26 +441,34 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
   }
   // The tags each tag may follow are [first[t], last[t]]: all of them, or
   // an inside tag's own type's two.
-  std::array<int, kTags> first{}, last{};
-  for (int t = 0; t < kTags; ++t) {
-    first[t] = 0;
-    while (!allowed(first[t], t)) ++first[t];
-    last[t] = kTags - 1;
-    while (!allowed(last[t], t)) --last[t];
-  }
+  static constexpr auto kFirst = [] {
+    std::array<int, kTags> first{};
+    for (int t = 0; t < kTags; ++t) {
+      while (!allowed(first[t], t)) ++first[t];
+    }
+    return first;
+  }();
+  static constexpr auto kLast = [] {
+    std::array<int, kTags> last{};
+    for (int t = 0; t < kTags; ++t) {
+      last[t] = kTags - 1;
+      while (!allowed(last[t], t)) --last[t];
+    }
+    return last;
+  }();
   for (std::size_t i = 1; i < n; ++i) {
     for (int t = 0; t < kTags; ++t) {
+      // No branch on the scores: a tag out of reach scores kNever, which
+      // stays kNever and never wins, so the best is the same as when such
+      // tags are passed over.
       float best = kNever;
       std::uint8_t arg = 0;
-      for (int p = first[t]; p <= last[t]; ++p) {
-        if (score[i - 1][p] == kNever) continue;
+      for (int p = kFirst[t]; p <= kLast[t]; ++p) {
         const float s = score[i - 1][p] + trans[p][t];
-        if (s > best) {
-          best = s;
-          arg = static_cast<std::uint8_t>(p);
-        }
+        arg = s > best ? static_cast<std::uint8_t>(p) : arg;
+        best = s > best ? s : best;
       }
-      score[i][t] = best == kNever ? kNever : best + emissions[i * kTags + t];
+      score[i][t] = best + emissions[i * kTags + t];
       back[i][t] = arg;
     }
   }
@@ -614,6 +622,10 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
   // with each other and with the work on the features.
   std::vector<std::uint64_t> features, one;
   std::vector<std::size_t> ends;  // of each tagged word's features, in island order
+  std::size_t tagged = 0;
+  for (const auto& [from, to] : islands) tagged += to - from;
+  features.reserve(tagged * 32);  // a word has 20 to 30 features
+  ends.reserve(tagged);
   for (const auto& [from, to] : islands) {
     for (std::size_t i = from; i < to; ++i) {
       Features(words, classes, i, one);
