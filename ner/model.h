@@ -185,11 +185,10 @@ class Model {
     return static_cast<std::size_t>(bits * spill_count_ >> 32);
   }
   // The first entry of the line that `found` marks (Holding), or `none`
-  // when it marks none: picked by masks, not by a branch.
+  // when it marks none: indexed, so that the compiler makes no branch of it.
   static const Entry* Pick(unsigned found, const Line& line, const Entry* none) {
-    const auto at = reinterpret_cast<std::uintptr_t>(&line.e[__builtin_ctz(found | 1u << kPerLine) % kPerLine]);
-    const std::uintptr_t mask = std::uintptr_t{0} - static_cast<std::uintptr_t>(found != 0);
-    return reinterpret_cast<const Entry*>((at & mask) | (reinterpret_cast<std::uintptr_t>(none) & ~mask));
+    const Entry* const pick[2] = {none, &line.e[__builtin_ctz(found | 1u << kPerLine) % kPerLine]};
+    return pick[found != 0];
   }
   // Whether the entry holds the feature with the high bits `tag`.
   static bool Holds(const Entry& e, std::uint32_t tag) {
