@@ -34,6 +34,7 @@
 #endif
 
 #include "ner/words.h"
+#include "util/prefetch.h"
 #include "util/status.h"
 #include "word/forms.h"
 
@@ -94,7 +95,7 @@ class Model {
   std::uint32_t ClassesOfHash(std::uint64_t hash) const;
   // Starts loading the slot ClassesOfHash reads first.
   void PrefetchClasses(std::uint64_t hash) const {
-    if (!lex_.empty()) __builtin_prefetch(&lex_[hash & lex_mask_]);
+    if (!lex_.empty()) util::Prefetch(&lex_[hash & lex_mask_]);
   }
 
   // The sums of a word's feature weights (Add), read out by Scores.
@@ -134,10 +135,10 @@ class Model {
   void Prefetch(std::uint64_t feature) const {
     if (lines_.empty()) return;
     const std::size_t line = LineOf(feature);
-    __builtin_prefetch(&lines_[line]);
+    util::Prefetch(&lines_[line]);
     if (Spilled(line)) {
-      __builtin_prefetch(&spill_[SpillLine(feature, 0)]);
-      __builtin_prefetch(&spill_[SpillLine(feature, 1)]);
+      util::Prefetch(&spill_[SpillLine(feature, 0)]);
+      util::Prefetch(&spill_[SpillLine(feature, 1)]);
     }
   }
   // Transition weights in thousandths, row kStart before the first word.
