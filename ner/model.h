@@ -131,15 +131,10 @@ class Model {
     }
     out[kTags - 1] = static_cast<float>(sums.rest - stored);
   }
-  // Starts loading the lines a feature's lookup reads.
+  // Starts loading the line a feature's lookup reads first (the spill
+  // table is small enough to stay cached).
   void Prefetch(std::uint64_t feature) const {
-    if (lines_.empty()) return;
-    const std::size_t line = LineOf(feature);
-    util::Prefetch(&lines_[line]);
-    if (Spilled(line)) {
-      util::Prefetch(&spill_[SpillLine(feature, 0)]);
-      util::Prefetch(&spill_[SpillLine(feature, 1)]);
-    }
+    if (!lines_.empty()) util::Prefetch(&lines_[LineOf(feature)]);
   }
   // Transition weights in thousandths, row kStart before the first word.
   const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
