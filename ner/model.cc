@@ -105,8 +105,8 @@ const ClassFeatures kClassFeatures = [] {
 }();
 const std::uint64_t kBiasFeature = F(kBias, 0);
 
-const std::uint64_t kBefore = Hash("<s>");
-const std::uint64_t kAfter = Hash("</s>");
+const std::uint64_t kBefore = FormHash("<s>");
+const std::uint64_t kAfter = FormHash("</s>");
 
 bool IsSeed(const Word& w) {
   return (w.flags & (kTitle | kUpper | kSingle | kLatin | kQuoted)) != 0 &&
@@ -121,6 +121,124 @@ std::uint64_t Model::LexKey(std::uint64_t hash) {
   constexpr std::uint64_t kClassMask = (std::uint64_t{1} << kClassBits) - 1;
   const std::uint64_t key = hash & ~kClassMask;
   return key != 0 ? key : kClassMask + 1;
+}
+
+std::int32_t Model::WideSum(std::uint64_t feature) const {
+  const auto it = std::lower_bound(wide_.begin(), wide_.end(),
+                                   std::make_pair(feature, std::numeric_limits<std::int32_t>::min()));
+  return it != wide_.end() && it->first == feature ? it->second : 0;
+}
+
+template <class KeyOf, class EntryOf>
+bool Model::PlaceSpilled(const std::vector<std::size_t>& rows, KeyOf&& key_of, EntryOf&& entry_of) {
+  // Nine tenths of the entries used; more lines when the placement fails.
+  constexpr std::uint32_t kFree = ~std::uint32_t{0};
+  std::vector<std::uint32_t> slots;  // into rows
+  for (spill_count_ = std::max<std::size_t>(1, (rows.size() * 10 + kPerLine * 9 - 1) / (kPerLine * 9));
+       spill_count_ < 4 * rows.size() + 16; spill_count_ += spill_count_ / 8 + 1) {
+    slots.assign(spill_count_ * kPerLine, kFree);
+    auto put = [&](std::uint32_t row, std::size_t line) {
+      for (int k = 0; k < kPerLine; ++k) {
+        if (slots[line * kPerLine + k] == kFree) {
+          slots[line * kPerLine + k] = row;
+          return true;
+        }
+      }
+      return false;
+    };
+    std::uint64_t rng = 0x9E3779B97F4A7C15ull;
+    bool placed = true;
+    for (std::uint32_t row = 0; placed && row < rows.size(); ++row) {
+      // A row that finds both its lines full takes a place in one and moves
+      // the row there to the other of its lines, and so on.
+      std::uint32_t cur = row;
+      std::size_t from = spill_count_;  // the line cur was moved out of
+      for (int kick = 0;; ++kick) {
+        const std::uint64_t key = key_of(rows[cur]);
+        const std::size_t a = SpillLine(key, 0), b = SpillLine(key, 1);
+        if (put(cur, a) || put(cur, b)) break;
+        if (kick == 500) {
+          placed = false;
+          break;
+        }
+        rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+        const std::size_t line = from == a ? b : a;
+        std::swap(cur, slots[line * kPerLine + (rng >> 33) % kPerLine]);
+        from = line;
+      }
+    }
+    if (!placed) continue;
+    spill_.assign(spill_count_, Line{});
+    for (std::size_t at = 0; at < slots.size(); ++at) {
+      if (slots[at] != kFree) spill_[at / kPerLine].e[at % kPerLine] = entry_of(rows[slots[at]]);
+    }
+    return true;
+  }
+  return false;
+}
+
+void Model::PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows) {
+  // A feature given twice has the weights given last.
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (kept > 0 && rows[kept - 1].first == rows[i].first) --kept;
+    rows[kept++] = rows[i];
+  }
+  rows.resize(kept);
+  count_ = rows.size();
+  if (rows.empty()) return;
+  auto entry = [this](const std::pair<std::uint64_t, std::array<std::int16_t, kTags>>& row) {
+    const auto& [key, w] = row;
+    Entry e;
+    std::int32_t sum = 0;
+    for (int t = 0; t < kTags; ++t) sum += w[t];
+    for (int t = 0; t < kStored; ++t) e.w[t] = w[t];
+    std::uint32_t code = kWide;
+    if (sum + kCodeBias > 0 && sum + kCodeBias < static_cast<std::int32_t>(kWide)) {
+      code = static_cast<std::uint32_t>(sum + kCodeBias);
+    } else {
+      wide_.emplace_back(key, sum);
+    }
+    e.key = static_cast<std::uint32_t>(key >> (32 + kCodeBits)) << kCodeBits | code;
+    return e;
+  };
+  // Six sevenths of the entries used; more lines when two rows would read
+  // as one, until each reads as itself (a few tries: the odds of two rows
+  // sharing all the bits a lookup compares are below one in a thousand).
+  line_count_ = (rows.size() * 7 + kPerLine * 6 - 1) / (kPerLine * 6);
+  for (int attempt = 0;; ++attempt, line_count_ += line_count_ / 16 + 1) {
+    lines_.assign(line_count_, Line{});
+    spilled_.assign((line_count_ + 63) / 64, 0);
+    wide_.clear();
+    std::vector<int> used(line_count_, 0);
+    std::vector<std::size_t> spilled_rows;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::size_t line = LineOf(rows[r].first);
+      if (used[line] < kPerLine) {
+        lines_[line].e[used[line]++] = entry(rows[r]);
+      } else {
+        spilled_[line / 64] |= std::uint64_t{1} << line % 64;
+        spilled_rows.push_back(r);
+      }
+    }
+    if (!PlaceSpilled(spilled_rows, [&](std::size_t r) { return rows[r].first; },
+                      [&](std::size_t r) { return entry(rows[r]); })) {
+      continue;
+    }
+    std::sort(wide_.begin(), wide_.end());
+    bool distinct = true;
+    for (std::size_t r = 0; distinct && r < rows.size(); ++r) {
+      const auto& [key, w] = rows[r];
+      Sums got;
+      std::array<float, kTags> scores;
+      distinct = Add(key, got);
+      Scores(got, scores.data());
+      for (int t = 0; t < kTags; ++t) distinct &= scores[t] == static_cast<float>(w[t]);
+    }
+    if (distinct || attempt == 8) return;
+  }
 }
 
 Model Model::Build(std::string_view text) {
@@ -165,22 +283,12 @@ Model Model::Build(std::string_view text) {
       weights.emplace_back(key, w);
     }
   });
-  if (!weights.empty()) {
-    m.slots_.assign(TableSize(weights.size()), Slot{});
-    m.mask_ = m.slots_.size() - 1;
-    for (const auto& [key, w] : weights) {
-      std::size_t i = key & m.mask_;
-      while (m.slots_[i].key != 0 && m.slots_[i].key != key) i = (i + 1) & m.mask_;
-      if (m.slots_[i].key == 0) ++m.count_;
-      m.slots_[i].key = key;
-      std::copy(w.begin(), w.end(), m.slots_[i].w.begin());
-    }
-  }
+  m.PlaceWeights(weights);
   if (!lexicon.empty()) {
     m.lex_.assign(TableSize(lexicon.size()), 0);
     m.lex_mask_ = m.lex_.size() - 1;
     for (const auto& [form, classes] : lexicon) {
-      const std::uint64_t h = Hash(form);
+      const std::uint64_t h = FormHash(form);
       const std::uint64_t key = LexKey(h);
       std::size_t i = h & m.lex_mask_;
       while (m.lex_[i] != 0 && LexKey(m.lex_[i]) != key) i = (i + 1) & m.lex_mask_;
@@ -192,7 +300,7 @@ Model Model::Build(std::string_view text) {
 
 std::uint32_t Model::Classes(std::string_view form) const {
   if (lex_.empty() || form.empty()) return 0;
-  return ClassesOfHash(Hash(form));
+  return ClassesOfHash(FormHash(form));
 }
 
 std::uint32_t Model::ClassesOfHash(std::uint64_t hash) const {
@@ -261,10 +369,10 @@ void Features(std::span<const Word> words, std::span<const std::uint32_t> classe
   out.push_back(F(kShapePrev, shape_prev, w.shape));
   out.push_back(F(kShapeNext, w.shape, shape_next));
   if ((w.flags & kPunct) == 0) {
-    out.push_back(F(kSuffix2, Hash(LastChars(w.lower, 2))));
-    out.push_back(F(kSuffix3, Hash(LastChars(w.lower, 3))));
-    out.push_back(F(kSuffix4, Hash(LastChars(w.lower, 4))));
-    out.push_back(F(kPrefix3, Hash(FirstChars(w.lower, 3))));
+    out.push_back(F(kSuffix2, FormHash(LastChars(w.lower, 2))));
+    out.push_back(F(kSuffix3, FormHash(LastChars(w.lower, 3))));
+    out.push_back(F(kSuffix4, FormHash(LastChars(w.lower, 4))));
+    out.push_back(F(kPrefix3, FormHash(FirstChars(w.lower, 3))));
   }
   const std::uint32_t c0 = classes[i] & kFeatureClasses;
   for (std::uint32_t b = 0; b < kLexClasses; ++b) {
@@ -309,7 +417,7 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
              const std::array<std::array<float, kTags>, kTags + 1>& trans, std::uint8_t* out) {
   if (n == 0) return;
   constexpr float kNever = -std::numeric_limits<float>::infinity();
-  auto allowed = [](int from, int to) {
+  static constexpr auto allowed = [](int from, int to) {
     if (to == kIPer || to == kIOrg || to == kILoc) return from == to || from == to - 1;
     return true;
   };
@@ -333,26 +441,34 @@ void Viterbi(std::span<const float> emissions, std::size_t n,
   }
   // The tags each tag may follow are [first[t], last[t]]: all of them, or
   // an inside tag's own type's two.
-  std::array<int, kTags> first{}, last{};
-  for (int t = 0; t < kTags; ++t) {
-    first[t] = 0;
-    while (!allowed(first[t], t)) ++first[t];
-    last[t] = kTags - 1;
-    while (!allowed(last[t], t)) --last[t];
-  }
+  static constexpr auto kFirst = [] {
+    std::array<int, kTags> first{};
+    for (int t = 0; t < kTags; ++t) {
+      while (!allowed(first[t], t)) ++first[t];
+    }
+    return first;
+  }();
+  static constexpr auto kLast = [] {
+    std::array<int, kTags> last{};
+    for (int t = 0; t < kTags; ++t) {
+      last[t] = kTags - 1;
+      while (!allowed(last[t], t)) --last[t];
+    }
+    return last;
+  }();
   for (std::size_t i = 1; i < n; ++i) {
     for (int t = 0; t < kTags; ++t) {
+      // No branch on the scores: a tag out of reach scores kNever, which
+      // stays kNever and never wins, so the best is the same as when such
+      // tags are passed over.
       float best = kNever;
       std::uint8_t arg = 0;
-      for (int p = first[t]; p <= last[t]; ++p) {
-        if (score[i - 1][p] == kNever) continue;
+      for (int p = kFirst[t]; p <= kLast[t]; ++p) {
         const float s = score[i - 1][p] + trans[p][t];
-        if (s > best) {
-          best = s;
-          arg = static_cast<std::uint8_t>(p);
-        }
+        arg = s > best ? static_cast<std::uint8_t>(p) : arg;
+        best = s > best ? s : best;
       }
-      score[i][t] = best == kNever ? kNever : best + emissions[i * kTags + t];
+      score[i][t] = best + emissions[i * kTags + t];
       back[i][t] = arg;
     }
   }
@@ -435,7 +551,7 @@ class ClassMemo {
       d.common = !lemmas.empty();
       for (std::size_t k = 0; k < lemmas.size() && k < 3; ++k) {
         if (lemmas[k] == w.lower || lemmas[k].empty()) continue;
-        d.lemmas[d.lemma_count++] = Hash(lemmas[k]);
+        d.lemmas[d.lemma_count++] = FormHash(lemmas[k]);
         model_.PrefetchClasses(d.lemmas[d.lemma_count - 1]);
       }
     }
@@ -501,40 +617,42 @@ void Tagger::TagWords(std::span<const Word> words, std::vector<std::uint8_t>& ta
     const std::size_t b = std::min(words.size(), to + 1);
     for (std::size_t i = a; i < b; ++i) classes[i] = memo.Of(i);
   }
+  // The weights lie all over a table of a megabyte: every feature of the
+  // text asks for its line before any is read, so that the loads overlap
+  // with each other and with the work on the features.
   std::vector<std::uint64_t> features, one;
-  std::vector<std::size_t> ends;
-  std::vector<float> emissions;
+  std::vector<std::size_t> ends;  // of each tagged word's features, in island order
+  std::size_t tagged = 0;
+  for (const auto& [from, to] : islands) tagged += to - from;
+  features.reserve(tagged * 32);  // a word has 20 to 30 features
+  ends.reserve(tagged);
   for (const auto& [from, to] : islands) {
-    // The weights lie all over a table of megabytes: every feature of the
-    // island asks for its line before any is read.
-    features.clear();
-    ends.clear();
     for (std::size_t i = from; i < to; ++i) {
       Features(words, classes, i, one);
       for (const std::uint64_t f : one) model_->Prefetch(f);
       features.insert(features.end(), one.begin(), one.end());
       ends.push_back(features.size());
     }
-    emissions.resize((to - from) * kTags);
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < to - from; ++i) {
-      // Integer sums: exact, as the float sums of the same integers are
-      // (far below 2^24).
-      std::array<std::int32_t, kLanes> sum{};
-      for (; k < ends[i]; ++k) {
-        if (const std::int16_t* w = model_->Weights(features[k])) {
-          for (int t = 0; t < kLanes; ++t) sum[t] += w[t];
-        }
-      }
-      for (int t = 0; t < kTags; ++t) emissions[i * kTags + t] = static_cast<float>(sum[t]);
-    }
-    Viterbi(emissions, to - from, model_->Transitions(), &tags[from]);
+  }
+  std::vector<float> emissions(ends.size() * kTags);
+  for (std::size_t i = 0, k = 0; i < ends.size(); ++i) {
+    // Integer sums: exact, as the float sums of the same integers are
+    // (far below 2^24).
+    Model::Sums sums;
+    for (; k < ends[i]; ++k) model_->Add(features[k], sums);
+    Model::Scores(sums, &emissions[i * kTags]);
+  }
+  std::size_t row = 0;  // the island's first row of emissions
+  for (const auto& [from, to] : islands) {
+    const std::span<const float> island(&emissions[row * kTags], (to - from) * kTags);
+    Viterbi(island, to - from, model_->Transitions(), &tags[from]);
     if (margins != nullptr) {
       for (std::size_t i = from; i < to; ++i) {
-        const float* e = &emissions[(i - from) * kTags];
+        const float* e = &island[(i - from) * kTags];
         (*margins)[i] = e[tags[i]] - e[kO];
       }
     }
+    row += to - from;
   }
 }
 

@@ -29,7 +29,12 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ner/words.h"
+#include "util/prefetch.h"
 #include "util/status.h"
 #include "word/forms.h"
 
@@ -82,7 +87,7 @@ class Model {
   // model, which tags nothing.
   static Model Build(std::string_view text);
 
-  bool empty() const { return slots_.empty(); }
+  bool empty() const { return lines_.empty(); }
   std::size_t size() const { return count_; }
 
   // The lexicon classes of a lower-case form, 0 when it has none.
@@ -91,22 +96,46 @@ class Model {
   std::uint32_t ClassesOfHash(std::uint64_t hash) const;
   // Starts loading the slot ClassesOfHash reads first.
   void PrefetchClasses(std::uint64_t hash) const {
-    if (!lex_.empty()) __builtin_prefetch(&lex_[hash & lex_mask_]);
+    if (!lex_.empty()) util::Prefetch(&lex_[hash & lex_mask_]);
   }
 
-  // A feature's weights for each tag in thousandths, or null; kLanes
-  // entries, those past kTags 0.
-  const std::int16_t* Weights(std::uint64_t feature) const {
-    if (slots_.empty()) return nullptr;
-    for (std::size_t i = feature & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.key == feature) return s.w.data();
-      if (s.key == 0) return nullptr;
+  // The sums of a word's feature weights (Add), read out by Scores.
+  struct Sums {
+    std::array<std::int32_t, kLanes> lane{};  // lanes past the stored weights unused
+    std::int32_t rest = 0;
+  };
+  // Adds a feature's weights to the sums; false when the model has none.
+  // No branch hangs on the table's bytes, which mostly come from memory: a
+  // mispredicted one would wait for its line and drop the loads after it.
+  [[gnu::always_inline]] bool Add(std::uint64_t feature, Sums& sums) const {
+    if (lines_.empty()) return false;
+    const std::uint32_t tag = static_cast<std::uint32_t>(feature >> (32 + kCodeBits));
+    const std::size_t line = LineOf(feature);
+    unsigned found = Holding(lines_[line], tag);
+    const Entry* e = Pick(found, lines_[line], &kNothing);
+    if (Spilled(line)) {
+      const Line& a = spill_[SpillLine(feature, 0)];
+      const Line& b = spill_[SpillLine(feature, 1)];
+      const unsigned in_a = Holding(a, tag), in_b = Holding(b, tag);
+      e = Pick(in_b, b, Pick(in_a, a, e));
+      found |= in_a | in_b;
     }
+    AddEntry(*e, feature, sums);
+    return found != 0;
   }
-  // Starts loading the slot a feature's lookup reads first.
+  // The emission scores of the tags (kTags floats) from the sums of a word.
+  static void Scores(const Sums& sums, float* out) {
+    std::int32_t stored = 0;
+    for (int t = 0; t < kStored; ++t) {
+      out[t] = static_cast<float>(sums.lane[t]);
+      stored += sums.lane[t];
+    }
+    out[kTags - 1] = static_cast<float>(sums.rest - stored);
+  }
+  // Starts loading the line a feature's lookup reads first (the spill
+  // table is small enough to stay cached).
   void Prefetch(std::uint64_t feature) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[feature & mask_]);
+    if (!lines_.empty()) util::Prefetch(&lines_[LineOf(feature)]);
   }
   // Transition weights in thousandths, row kStart before the first word.
   const std::array<std::array<float, kTags>, kTags + 1>& Transitions() const { return trans_; }
@@ -114,16 +143,95 @@ class Model {
   float MinScore(Type type) const { return min_score_[static_cast<int>(type)]; }
 
  private:
-  // 24 bytes: the weights of the features a text reads stay few cache lines.
-  // The weights take kLanes entries, the last ones 0, so that they add up
-  // eight at a time.
-  struct Slot {
-    std::uint64_t key = 0;  // 0: empty (a feature hash of 0 is dropped)
-    std::array<std::int16_t, kLanes> w{};
+  // The feature weights: four features a 64-byte line, the line chosen by
+  // the feature's hash, about six sevenths of the entries used. The rows a
+  // full line cannot take go to a small table of lines of their own
+  // (spill_), each in one of two lines (cuckoo placement), read for the
+  // lines marked spilled. So a lookup loads one line of a megabyte or so,
+  // or three, two of them from a table that mostly stays cached.
+  //
+  // The perceptron's updates add to one tag what they take from another,
+  // so a feature's weights sum to 0 but for the rounding of each: the last
+  // weight is the sum (a code of three bits) less the others, and the few
+  // features whose sum a code cannot hold keep it in wide_. A feature is
+  // known by the 29 high bits of its hash and by its lines: two features a
+  // text reads that share all of them are out of reach.
+  static constexpr int kPerLine = 4;
+  static constexpr int kStored = kTags - 1;  // weights an entry holds
+  static constexpr int kCodeBits = 3;
+  static constexpr std::uint32_t kCodeMask = (1u << kCodeBits) - 1;
+  static constexpr std::int32_t kCodeBias = 3;  // code = sum + kCodeBias
+  static constexpr std::uint32_t kWide = kCodeMask;  // the sum is in wide_
+  struct Entry {
+    std::array<std::int16_t, kStored> w{};
+    std::uint32_t key = 0;  // the feature's high bits, then its code; 0: empty
   };
+  static_assert(sizeof(Entry) == 16);
+  struct alignas(64) Line {
+    std::array<Entry, kPerLine> e{};
+  };
+  static constexpr Entry kNothing{{}, static_cast<std::uint32_t>(kCodeBias)};  // adds 0
 
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
+  std::size_t LineOf(std::uint64_t feature) const {
+    return static_cast<std::size_t>((feature & 0xFFFFFFFFu) * line_count_ >> 32);
+  }
+  bool Spilled(std::size_t line) const { return (spilled_[line / 64] >> line % 64 & 1) != 0; }
+  // The spill table's line `which` (0 or 1) of a feature.
+  std::size_t SpillLine(std::uint64_t feature, int which) const {
+    const std::uint64_t bits = feature * (which == 0 ? 0x9E3779B97F4A7C15ull : 0xC2B2AE3D27D4EB4Full) >> 32;
+    return static_cast<std::size_t>(bits * spill_count_ >> 32);
+  }
+  // The first entry of the line that `found` marks (Holding), or `none`
+  // when it marks none: indexed, so that the compiler makes no branch of it.
+  static const Entry* Pick(unsigned found, const Line& line, const Entry* none) {
+    const Entry* const pick[2] = {none, &line.e[__builtin_ctz(found | 1u << kPerLine) % kPerLine]};
+    return pick[found != 0];
+  }
+  // Whether the entry holds the feature with the high bits `tag`.
+  static bool Holds(const Entry& e, std::uint32_t tag) {
+    return (e.key >> kCodeBits) == tag && (e.key & kCodeMask) != 0;
+  }
+  // A bit for each entry of the line that holds the feature: compared all
+  // at once, as a branch on each would be mispredicted about once a lookup.
+  static unsigned Holding(const Line& l, std::uint32_t tag) {
+#if defined(__SSE2__)
+    const auto* v = reinterpret_cast<const __m128i*>(l.e.data());
+    // The keys, the last four bytes of each entry.
+    const __m128i keys = _mm_unpackhi_epi64(_mm_unpackhi_epi32(_mm_load_si128(v), _mm_load_si128(v + 1)),
+                                            _mm_unpackhi_epi32(_mm_load_si128(v + 2), _mm_load_si128(v + 3)));
+    const __m128i same = _mm_cmpeq_epi32(_mm_srli_epi32(keys, kCodeBits),
+                                         _mm_set1_epi32(static_cast<int>(tag)));
+    const __m128i empty = _mm_cmpeq_epi32(_mm_and_si128(keys, _mm_set1_epi32(kCodeMask)),
+                                          _mm_setzero_si128());
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(empty, same))));
+#else
+    unsigned found = 0;
+    for (int k = 0; k < kPerLine; ++k) found |= static_cast<unsigned>(Holds(l.e[k], tag)) << k;
+    return found;
+#endif
+  }
+  void AddEntry(const Entry& e, std::uint64_t feature, Sums& sums) const {
+    // Eight lanes at a time, the entry's key read as the last two: vector adds.
+    std::array<std::int16_t, kLanes> w;
+    __builtin_memcpy(w.data(), &e, sizeof w);
+    for (int t = 0; t < kLanes; ++t) sums.lane[t] += w[t];
+    const std::uint32_t code = e.key & kCodeMask;
+    sums.rest += code != kWide ? static_cast<std::int32_t>(code) - kCodeBias : WideSum(feature);
+  }
+  std::int32_t WideSum(std::uint64_t feature) const;
+  // Places the rows that full lines left over in spill_; false when they do
+  // not fit.
+  template <class KeyOf, class EntryOf>
+  bool PlaceSpilled(const std::vector<std::size_t>& rows, KeyOf&& key_of, EntryOf&& entry_of);
+  // Fills the tables with the rows of feature weights.
+  void PlaceWeights(std::vector<std::pair<std::uint64_t, std::array<std::int16_t, kTags>>>& rows);
+
+  std::vector<Line> lines_;
+  std::uint64_t line_count_ = 0;
+  std::vector<std::uint64_t> spilled_;  // a bit a line
+  std::vector<Line> spill_;
+  std::uint64_t spill_count_ = 0;
+  std::vector<std::pair<std::uint64_t, std::int32_t>> wide_;  // feature, sum; by feature
   std::size_t count_ = 0;
   std::array<std::array<float, kTags>, kTags + 1> trans_{};
   std::array<float, 3> min_score_{-1e30f, -1e30f, -1e30f};

@@ -22,12 +22,20 @@ std::vector<std::string> Parts(std::string_view name) {
   return {words.begin(), words.end()};
 }
 
-std::string Join(const std::vector<std::string>& parts, char sep) {
-  std::string r;
+// The parts (strings or string views) joined by sep, into `out`.
+template <class Parts>
+void JoinInto(const Parts& parts, char sep, std::string& out) {
+  out.clear();
   for (const auto& p : parts) {
-    if (!r.empty()) r.push_back(sep);
-    r.append(p);
+    if (!out.empty()) out.push_back(sep);
+    out.append(p);
   }
+}
+
+template <class Parts>
+std::string Join(const Parts& parts, char sep) {
+  std::string r;
+  JoinInto(parts, sep, r);
   return r;
 }
 
@@ -71,9 +79,11 @@ bool IsVowel(std::string_view ch) {
 template <class Visit>
 bool ForEachReading(const word::forms::Index& forms, const std::vector<std::string>& parts,
                     int limit, Visit&& visit) {
-  std::vector<std::vector<std::string>> options;
+  // Views of the parts and of the dictionary's lemmas, both of which
+  // outlive the walk.
+  std::vector<std::vector<std::string_view>> options;
   for (const auto& p : parts) {
-    std::vector<std::string> o{p};
+    std::vector<std::string_view> o{p};
     const auto lemmas = forms.Lemmas(p);
     for (std::size_t k = 0; k < lemmas.size() && o.size() < 4; ++k) {
       if (lemmas[k] != p) o.emplace_back(lemmas[k]);
@@ -81,7 +91,7 @@ bool ForEachReading(const word::forms::Index& forms, const std::vector<std::stri
     options.push_back(std::move(o));
   }
   std::vector<std::size_t> pick(parts.size(), 0);
-  std::vector<std::string> chosen;
+  std::vector<std::string_view> chosen;
   for (int guard = 0; guard < limit; ++guard) {
     chosen.clear();
     for (std::size_t i = 0; i < pick.size(); ++i) chosen.push_back(options[i][pick[i]]);
@@ -300,9 +310,10 @@ std::string Namer::SchemaName(const std::vector<std::string>& parts,
                               std::initializer_list<std::string_view> labels,
                               std::string_view* label) const {
   if (parts.empty() || parts.size() > 4) return {};
-  std::string name;
-  ForEachReading(forms_, parts, 256, [&](const std::vector<std::string>& chosen) {
-    const word::SchemaEntry* e = schema_.Entry(Join(chosen, '_'));
+  std::string name, key;
+  ForEachReading(forms_, parts, 256, [&](const std::vector<std::string_view>& chosen) {
+    JoinInto(chosen, '_', key);
+    const word::SchemaEntry* e = schema_.Entry(key);
     if (e == nullptr) return false;
     for (const auto l : e->labels) {
       for (const auto want : labels) {
@@ -334,8 +345,8 @@ std::string Namer::Place(std::span<const Word> words, const Span& span, List* li
   // The gazetteer: each word as written or as a lemma.
   if (parts.size() <= 3) {
     std::string spaced;
-    if (ForEachReading(forms_, parts, 64, [&](const std::vector<std::string>& chosen) {
-          spaced = Join(chosen, ' ');
+    if (ForEachReading(forms_, parts, 64, [&](const std::vector<std::string_view>& chosen) {
+          JoinInto(chosen, ' ', spaced);
           return gazetteer_.Get(spaced) != nullptr;
         })) {
       return spaced;
@@ -440,7 +451,7 @@ class WordGroups {
   template <class Visit>
   void ForEachSame(std::string_view w, Visit&& visit) const {
     const std::string_view key = FirstChars(w, 3);
-    for (std::size_t s = Hash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
+    for (std::size_t s = FormHash(key) & mask_; heads_[s] != kEnd; s = (s + 1) & mask_) {
       if (keys_[heads_[s]] != key) continue;
       for (std::uint32_t i = heads_[s]; i != kEnd; i = next_[i]) {
         if (SameWord(words_[i].lower, w)) visit(static_cast<std::size_t>(i));
@@ -453,7 +464,7 @@ class WordGroups {
   static constexpr std::uint32_t kEnd = ~std::uint32_t{0};
 
   std::uint32_t& Head(std::string_view key) {
-    std::size_t s = Hash(key) & mask_;
+    std::size_t s = FormHash(key) & mask_;
     while (heads_[s] != kEnd && keys_[heads_[s]] != key) s = (s + 1) & mask_;
     return heads_[s];
   }

@@ -1,6 +1,8 @@
 #include "ner/words.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "res/lines.h"
 #include "text/utf8.h"
@@ -9,17 +11,17 @@ namespace lexora::ner {
 
 namespace {
 
-enum Kind { kSpaceChar, kLetterUpper, kLetterLower, kLetterOther, kDigitChar, kPunctChar };
+enum Kind : std::uint8_t { kSpaceChar, kLetterUpper, kLetterLower, kLetterOther, kDigitChar, kPunctChar };
 
 struct Char {
+  char32_t lower = 0;
   Kind kind = kSpaceChar;
   bool latin = false;
   bool cyrillic = false;
-  char32_t lower = 0;
   char shape = 0;
 };
 
-Char Classify(int cp) {
+constexpr Char Describe(int cp) {
   Char c;
   if (cp < 0) return c;  // ill-formed: white space
   const auto u = static_cast<char32_t>(cp);
@@ -71,6 +73,19 @@ Char Classify(int cp) {
   c.kind = kLetterOther;
   c.shape = 'a';
   return c;
+}
+
+// Describe of the characters of most text (ASCII, Latin, Cyrillic), worked
+// out once.
+constexpr int kDescribed = 0x500;
+constexpr std::array<Char, kDescribed> kDescriptions = [] {
+  std::array<Char, kDescribed> d;
+  for (int cp = 0; cp < kDescribed; ++cp) d[cp] = Describe(cp);
+  return d;
+}();
+
+inline Char Classify(int cp) {
+  return cp >= 0 && cp < kDescribed ? kDescriptions[cp] : Describe(cp);
 }
 
 bool IsLetterOrDigit(Kind k) { return k != kSpaceChar && k != kPunctChar; }
@@ -259,8 +274,8 @@ void Split(std::string_view text, std::vector<Word>& out) {
     }
     w.end = i;
     lower.Take(w.lower);
-    w.hash = Hash(w.lower);
-    w.shape = Hash(std::string_view(shape, std::min(shape_length, kShape)));
+    w.hash = FormHash(w.lower);
+    w.shape = FormHash(std::string_view(shape, std::min(shape_length, kShape)));
     // Quotation marks: «» nest, a straight quote opens or closes.
     const std::string_view lw = w.lower;
     if (lw == "«" || lw == "„" || lw == "“") {

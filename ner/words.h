@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/hash.h"
+
 namespace lexora::ner {
 
 // Word shape classes, a bit each.
@@ -41,9 +43,9 @@ struct Word {
   std::size_t begin = 0;  // byte offsets in the text
   std::size_t end = 0;
   std::string lower;      // lower case, "ё" as "е"
-  std::uint64_t hash = 0;  // Hash(lower)
+  std::uint64_t hash = 0;  // FormHash(lower)
   std::uint16_t flags = 0;
-  std::uint64_t shape = 0;  // hash of the collapsed shape string ("Xx", "X-Xx", "d.d")
+  std::uint64_t shape = 0;  // FormHash of the collapsed shape ("Xx", "X-Xx", "d.d")
 };
 
 // Splits text into words (appended to out, which is cleared first).
@@ -59,8 +61,8 @@ std::string_view FirstChars(std::string_view s, std::size_t n);
 // The number of characters.
 std::size_t CharCount(std::string_view s);
 
-// The hash of the tagger's features and lexicon: 64-bit FNV-1a, fixed here
-// because the trained model stores these values.
+// 64-bit FNV-1a: the hash of the corpora's document ids (their held-out
+// and validation splits), fixed because the splits must not move.
 inline std::uint64_t Hash(std::string_view s, std::uint64_t h = 14695981039346656037ull) {
   for (const char c : s) {
     h ^= static_cast<unsigned char>(c);
@@ -68,12 +70,14 @@ inline std::uint64_t Hash(std::string_view s, std::uint64_t h = 1469598103934665
   }
   return h;
 }
+
+// The tagger's hashes, which the trained model stores (tests/ner pins
+// their values): a word form or a part of one (the words, their shapes,
+// affixes and lemmas, the lexicon's forms) by the flat tables' string hash,
+// and a feature by folding its values into its template's hash one by one.
+inline std::uint64_t FormHash(std::string_view s) { return util::Hash(s); }
 inline std::uint64_t Mix(std::uint64_t h, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) {
-    h ^= (v >> (8 * i)) & 0xFF;
-    h *= 1099511628211ull;
-  }
-  return h;
+  return util::Fold(h ^ v, 0x9E3779B97F4A7C15ull);
 }
 
 }  // namespace lexora::ner

@@ -1,7 +1,5 @@
 #include "text/token_locator.h"
 
-#include <cstring>
-
 #include "text/char_class.h"
 #include "text/utf8.h"
 
@@ -24,6 +22,15 @@ CharInfo Read(const internal::CharTable& table, std::string_view s, std::size_t 
   return cp < internal::kTableSize ? table.low[cp] : internal::Describe(cp, false);
 }
 
+// Whether the n bytes (a character, 1 to 4) at a and b are the same: a call
+// to memcmp costs more than the compare for so few.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<TokenLocator::Range> TokenLocator::Next(std::string_view token) {
@@ -35,7 +42,7 @@ std::optional<TokenLocator::Range> TokenLocator::Next(std::string_view token) {
       std::size_t len;
       const CharInfo c = Read(table, text_, i, &len);
       if (i == at) first = len;
-      if (token.size() - k < c.len || std::memcmp(token.data() + k, c.utf8, c.len) != 0) break;
+      if (token.size() - k < c.len || !SameBytes(token.data() + k, c.utf8, c.len)) break;
       k += c.len;
       i += len;
     }

@@ -1,6 +1,10 @@
 // The tagger and the merge over the shipped data (data/*.gz).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -381,6 +385,54 @@ TEST_F(NerTest, RefineCutsWhatANameNeverHolds) {
   Check(rows, [&](const std::vector<Word>& words, std::vector<Span>& spans) {
     tagger.Refine(words, spans);
   });
+}
+
+// The weight table of a model text: every feature reads back its own
+// weights, whether they sum to about 0 (the perceptron's) or not, in a full
+// line or the spill table past it; a feature given twice keeps the weights
+// given last; a feature the text lacks reads nothing.
+TEST(ModelTest, EachFeatureReadsItsOwnWeights) {
+  std::uint64_t rng = 12345;
+  auto next = [&rng] {
+    rng = rng * 6364136223846793005ull + 1442695040888963407ull;
+    return rng;
+  };
+  std::map<std::uint64_t, std::array<int, kTags>> want;
+  std::string text;
+  char key[17];
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t k = next() | 1;
+    std::array<int, kTags> w{};
+    for (int t = 0; t + 1 < kTags; ++t) w[t] = static_cast<int>(next() >> 40) % 4000 - 2000;
+    // Zero sums, the rounding's -2 to 3, and some no code holds.
+    int rest = i % 9 == 0 ? 30000 : static_cast<int>(i % 7) - 3;
+    for (int t = 0; t + 1 < kTags; ++t) rest -= w[t];
+    w[kTags - 1] = std::clamp(rest, -32767, 32767);
+    if (i % 500 == 0) {
+      std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(k));
+      text += "W " + std::string(key) + " 1 2 3 4 5 6 7\n";  // replaced below
+    }
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(k));
+    text += "W " + std::string(key);
+    for (const int v : w) text += " " + std::to_string(v);
+    text += "\n";
+    want[k] = w;
+  }
+  text += "W 0000000000000000 1 2 3 4 5 6 7\nW 12 1 2 3\n";  // dropped: key 0, too few weights
+  const Model m = Model::Build(text);
+  EXPECT_EQ(m.size(), want.size());
+  for (const auto& [k, w] : want) {
+    Model::Sums sums;
+    ASSERT_TRUE(m.Add(k, sums)) << k;
+    std::array<float, kTags> got{};
+    Model::Scores(sums, got.data());
+    for (int t = 0; t < kTags; ++t) ASSERT_EQ(got[t], static_cast<float>(w[t])) << k << " tag " << t;
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t k = next() | 1;
+    Model::Sums sums;
+    EXPECT_EQ(m.Add(k, sums), want.count(k) != 0) << k;
+  }
 }
 
 TEST(SameWordTest, OtherCasesOfOneWord) {

@@ -59,5 +59,24 @@ TEST(WordsTest, FlagsCaseSentenceStartAndQuotes) {
   EXPECT_EQ(CharCount("путин"), 5u);
 }
 
+// The trained model stores hashes of forms and features, and the corpora's
+// splits hang on the id hash: a change to any of them must fail here,
+// not leave the tagger reading a model whose keys it no longer makes.
+TEST(WordsTest, HashesAreTheOnesTheModelAndTheSplitsStore) {
+  struct Row {
+    std::string_view form;
+    std::uint64_t want;
+  };
+  const std::vector<Row> rows = {
+      {"", 0x42bc986dc5eec4d3ull},
+      {"и", 0xd926bc0358463494ull},
+      {"путин", 0x42da1dd940e1e5dbull},
+      {"администрации", 0x7a24c1458faf0fd2ull},
+  };
+  for (const auto& row : rows) EXPECT_EQ(FormHash(row.form), row.want) << row.form;
+  EXPECT_EQ(Mix(1, 2), 0xdaa66d2c7ddf743eull);
+  EXPECT_EQ(Hash("held-out:"), 0x8c410c223312e6dbull);
+}
+
 }  // namespace
 }  // namespace lexora::ner
