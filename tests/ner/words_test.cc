@@ -61,7 +61,7 @@ TEST(WordsTest, FlagsCaseSentenceStartAndQuotes) {
 
 // The trained model stores hashes of forms and features, and the corpora's
 // splits hang on the id hash: a change to any of them must fail here,
-// not leave the tagger reading a model whose keys it no longer makes.
+// not leave the tagger reading a model whose keys it does not make.
 TEST(WordsTest, HashesAreTheOnesTheModelAndTheSplitsStore) {
   struct Row {
     std::string_view form;
